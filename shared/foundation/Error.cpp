@@ -1,0 +1,52 @@
+#include "Error.h"
+
+#include <cstdlib>
+#include <iostream>
+
+int Error::cErrors = 0;
+int Error::cWarnings = 0;
+bool Error::cVerbose = false;
+bool Error::cQuiet = false;
+
+void Error::verbose(bool on) { cVerbose = on; }
+void Error::quiet(bool on) { cQuiet = on; }
+bool Error::isQuiet() { return cQuiet; }
+int Error::errors() { return cErrors; }
+int Error::warnings() { return cWarnings; }
+
+void Error::report(Type type, const std::string& /*where*/, const std::string& message, bool fatal) {
+  if (type == warning) {
+    ++cWarnings;
+    if (!cQuiet && cVerbose)
+      std::cout << "Warning - " << message << '\n';
+  } else {
+    ++cErrors;
+    if (!cQuiet)
+      std::cout << "Error - " << message << '\n';
+  }
+  if (!cQuiet)
+    std::cout.flush();
+  if (fatal)
+    terminate(-1);
+}
+
+void Error::report(Type type, const std::string& where, std::ostringstream& message, bool fatal) {
+  std::string text = message.str();
+  std::string::size_type nul = text.find('\0');
+  if (nul != std::string::npos)
+    text.erase(nul);
+  message.str(std::string());
+  report(type, where, text, fatal);
+}
+
+void Error::terminate(int status) {
+  if (!cQuiet) {
+    std::cout.flush();
+    std::cout << "Errors    : " << cErrors << '\n';
+    if (cVerbose)
+      std::cout << "Warnings  : " << cWarnings << '\n';
+    std::cout << '\n';
+    std::cout.flush();
+  }
+  std::exit(status);
+}

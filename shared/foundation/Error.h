@@ -1,0 +1,32 @@
+#ifndef OSTREL_FOUNDATION_ERROR_H
+#define OSTREL_FOUNDATION_ERROR_H
+
+#include <sstream>
+#include <string>
+
+// The one place where errors and warnings are counted and printed, and where a
+// run ends with its summary and exit status.
+class Error {
+public:
+  enum Type { error = 0, warning = 1 };
+
+  static void verbose(bool on);
+  static void quiet(bool on);
+  static bool isQuiet();
+  static int errors();
+  static int warnings();
+
+  static void report(Type type, const std::string& where, const std::string& message, bool fatal);
+  // The message is the stream's text up to its first NUL.
+  static void report(Type type, const std::string& where, std::ostringstream& message, bool fatal);
+
+  [[noreturn]] static void terminate(int status);
+
+private:
+  static int cErrors;
+  static int cWarnings;
+  static bool cVerbose;
+  static bool cQuiet;
+};
+
+#endif

@@ -1,0 +1,170 @@
+#include "Platform.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+
+bool pathExists(const std::string& name) {
+  struct stat info;
+  return !name.empty() && ::stat(name.c_str(), &info) == 0;
+}
+
+bool isDirectory(const std::string& name) {
+  struct stat info;
+  return !name.empty() && ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isRegularFile(const std::string& name) {
+  struct stat info;
+  return !name.empty() && ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+static int lowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+
+int compareNoCase(const std::string& a, const std::string& b) {
+  std::string::size_type n = a.size() < b.size() ? a.size() : b.size();
+  for (std::string::size_type i = 0; i < n; ++i) {
+    int d = lowerAscii(a[i]) - lowerAscii(b[i]);
+    if (d != 0)
+      return d;
+  }
+  if (a.size() == b.size())
+    return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+bool equalNoCase(const std::string& a, const std::string& b) { return compareNoCase(a, b) == 0; }
+
+static bool gClockFixed = false;
+static std::time_t gFixedClock = 0;
+
+std::time_t now() { return gClockFixed ? gFixedClock : std::time(nullptr); }
+void setClockForTests(std::time_t fixed) {
+  gClockFixed = true;
+  gFixedClock = fixed;
+}
+void clearClockForTests() { gClockFixed = false; }
+
+CalendarTime localCalendar(std::time_t stamp) {
+  struct tm parts {};
+  if (::localtime_r(&stamp, &parts) == nullptr) {
+    stamp = 0;
+    ::gmtime_r(&stamp, &parts);
+  }
+  return CalendarTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+                      parts.tm_min, parts.tm_sec, parts.tm_wday};
+}
+
+const char* monthName(int month) {
+  static const char* const names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  return (month >= 1 && month <= 12) ? names[month - 1] : "???";
+}
+
+const char* weekdayName(int weekday) {
+  static const char* const names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  return (weekday >= 0 && weekday <= 6) ? names[weekday] : "???";
+}
+
+std::string ctimeText(std::time_t stamp) {
+  CalendarTime t = localCalendar(stamp);
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %d", weekdayName(t.weekday),
+                monthName(t.month), t.day, t.hour, t.minute, t.second, t.year);
+  return text;
+}
+
+std::string ownExecutablePath() {
+  std::vector<char> buffer(256);
+  for (;;) {
+    ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0)
+      return std::string();
+    if (static_cast<size_t>(n) < buffer.size())
+      return std::string(buffer.data(), static_cast<size_t>(n));
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+int runProgram(const std::string& path, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 2);
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(stdout);
+  pid_t child;
+  if (::posix_spawn(&child, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    return -1;
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR)
+      return -1;
+  }
+  if (!WIFEXITED(status))
+    return -1;
+  return WEXITSTATUS(status);
+}
+
+AtomicFile::AtomicFile(const std::string& target) : cTarget(target), cFile(nullptr), cDirect(false) {
+  if (pathExists(target) && !isRegularFile(target) && !isDirectory(target)) {
+    cDirect = true;
+    cFile = std::fopen(target.c_str(), "wb");
+    return;
+  }
+  std::string::size_type slash = target.find_last_of('/');
+  std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::vector<char> pattern(directory.begin(), directory.end());
+  std::string tail = "." + name + ".XXXXXX";
+  pattern.insert(pattern.end(), tail.begin(), tail.end());
+  pattern.push_back('\0');
+  int descriptor = ::mkstemp(pattern.data());
+  if (descriptor < 0)
+    return;
+  cTemporary = pattern.data();
+  // mkstemp makes the file private; give it the usual mode of a new file.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(descriptor, 0666 & ~mask);
+  cFile = ::fdopen(descriptor, "wb");
+  if (cFile == nullptr) {
+    ::close(descriptor);
+    ::unlink(cTemporary.c_str());
+    cTemporary.clear();
+  }
+}
+
+AtomicFile::~AtomicFile() {
+  if (cFile != nullptr)
+    std::fclose(cFile);
+  if (!cTemporary.empty())
+    ::unlink(cTemporary.c_str());
+}
+
+bool AtomicFile::commit() {
+  if (cFile == nullptr)
+    return false;
+  bool good = std::fflush(cFile) == 0 && !std::ferror(cFile);
+  good = (std::fclose(cFile) == 0) && good;
+  cFile = nullptr;
+  if (cDirect)
+    return good;
+  if (good && ::rename(cTemporary.c_str(), cTarget.c_str()) == 0) {
+    cTemporary.clear();
+    return true;
+  }
+  return false;
+}
+
+} // namespace platform

@@ -1,0 +1,76 @@
+#include "Platform.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <gtest/gtest.h>
+
+#include "RunProgram.h"
+
+namespace {
+
+TEST(Platform, CompareNoCaseIsAscii) {
+  EXPECT_TRUE(platform::equalNoCase("FILES", "files"));
+  EXPECT_FALSE(platform::equalNoCase("\xc4", "\xe4")) << "no locale folding";
+  EXPECT_LT(platform::compareNoCase("abc", "ABD"), 0);
+  EXPECT_LT(platform::compareNoCase("ab", "ABC"), 0);
+  EXPECT_GT(platform::compareNoCase("b", "A"), 0);
+}
+
+TEST(Platform, CtimeTextInLocalTime) {
+  RunResult result = runInChild([] {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    std::printf("%s|%s", platform::ctimeText(0).c_str(), platform::ctimeText(1765843200 + 3661).c_str());
+  });
+  EXPECT_EQ(result.output, "Thu Jan  1 00:00:00 1970|Tue Dec 16 01:01:01 2025");
+}
+
+TEST(Platform, ClockSeam) {
+  platform::setClockForTests(1234);
+  EXPECT_EQ(platform::now(), 1234);
+  platform::clearClockForTests();
+  EXPECT_GT(platform::now(), 1234);
+}
+
+TEST(Platform, AtomicFileReplacesOnlyOnCommit) {
+  TempDir dir;
+  std::string target = dir.file("out.bin");
+  writeFile(target, "old");
+  {
+    platform::AtomicFile file(target);
+    ASSERT_NE(file.file(), nullptr);
+    std::fputs("half", file.file());
+  }
+  EXPECT_EQ(readFile(target), "old") << "an uncommitted file leaves the target alone";
+  {
+    platform::AtomicFile file(target);
+    std::fputs("new", file.file());
+    EXPECT_TRUE(file.commit());
+  }
+  EXPECT_EQ(readFile(target), "new");
+  platform::AtomicFile full("/dev/full");
+  ASSERT_NE(full.file(), nullptr);
+  std::fputs("data", full.file());
+  EXPECT_FALSE(full.commit()) << "a failed flush is a failed write";
+  EXPECT_EQ(platform::AtomicFile(dir.file("missing/out.bin")).file(), nullptr);
+}
+
+TEST(Platform, RunProgramPassesArgumentsUnchanged) {
+  TempDir dir;
+  std::string script = dir.file("child.sh");
+  writeFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$(dirname \"$0\")/args\"\nexit 3\n");
+  chmod(script.c_str(), 0755);
+  EXPECT_EQ(platform::runProgram(script, {"a b", "\"q\"", ""}), 3);
+  EXPECT_EQ(readFile(dir.file("args")), "[a b][\"q\"][]");
+  EXPECT_EQ(platform::runProgram(dir.file("missing"), {}), -1);
+  writeFile(script, "#!/bin/sh\nkill -9 $$\n");
+  EXPECT_EQ(platform::runProgram(script, {}), -1) << "killed by a signal";
+}
+
+TEST(Platform, OwnExecutablePath) {
+  std::string path = platform::ownExecutablePath();
+  EXPECT_EQ(path.front(), '/');
+  EXPECT_TRUE(platform::isRegularFile(path));
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+#include "RunProgram.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string readAll(int descriptor) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(descriptor, buffer, sizeof buffer);
+    if (n > 0)
+      text.append(buffer, static_cast<size_t>(n));
+    else if (n == 0 || errno != EINTR)
+      break;
+  }
+  return text;
+}
+
+RunResult runForked(const std::function<void()>& inChild) {
+  std::fflush(stdout);
+  std::cout.flush();
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0)
+    throw std::runtime_error("pipe failed");
+  pid_t child = ::fork();
+  if (child < 0)
+    throw std::runtime_error("fork failed");
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    ::dup2(pipeEnds[1], STDOUT_FILENO);
+    ::close(pipeEnds[1]);
+    inChild();
+    std::cout.flush();
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
+  ::close(pipeEnds[1]);
+  RunResult result;
+  result.output = readAll(pipeEnds[0]);
+  ::close(pipeEnds[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) {
+    result.status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.status = -1;
+    result.signal = WTERMSIG(status);
+  }
+  return result;
+}
+
+} // namespace
+
+std::string binDirectory() { return OSTREL_BIN_DIR; }
+std::string testsSourceDirectory() { return OSTREL_TESTS_SOURCE_DIR; }
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& workingDirectory) {
+  std::string path = program.find('/') == std::string::npos ? binDirectory() + "/" + program : program;
+  return runForked([&] {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0)
+      std::_Exit(126);
+    ::execv(path.c_str(), argv.data());
+    std::_Exit(127);
+  });
+}
+
+RunResult runInChild(const std::function<void()>& body) {
+  return runForked([&] {
+    body();
+  });
+}
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/ostrel-test-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (::mkdtemp(buffer.data()) == nullptr)
+    throw std::runtime_error("mkdtemp failed");
+  cPath = buffer.data();
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // A test may have left a directory read-only.
+  for (auto it = std::filesystem::recursive_directory_iterator(cPath, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+    if (it->is_directory(ignored))
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(cPath, ignored);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out)
+    throw std::runtime_error("cannot write " + path);
+}
