@@ -6,6 +6,7 @@ FileInfo::FileInfo(const std::string& name) {
   std::string rest = name;
   std::string::size_type separator = name.find_last_of("/\\");
   if (separator != std::string::npos) {
+    cSeparator = name[separator];
     cPath = name.substr(0, separator);
     // "/x.o" is an absolute name: its root stays its path. "\x.o" keeps the
     // old meaning of a name without directory.
@@ -25,6 +26,12 @@ FileInfo::FileInfo(const std::string& name) {
 std::string FileInfo::fullName() const {
   // The root directory already ends in its separator.
   return cPath == "/" ? cPath + name() : cPath + "/" + name();
+}
+
+std::string FileInfo::besideName(const std::string& name) const {
+  if (!hasPath())
+    return name;
+  return cPath == "/" ? cPath + name : cPath + cSeparator + name;
 }
 
 bool FileInfo::pathExists() const { return hasPath() && DirInfo(cPath).dirExists(); }

@@ -20,9 +20,13 @@ public:
   bool pathExists() const;
   bool fileExists() const;
   void print(std::ostream& os) const;
+  // A name in the same directory, joined with the separator this name had;
+  // how the converters name their output files beside their input.
+  std::string besideName(const std::string& name) const;
 
 private:
   std::string cPath;
+  char cSeparator = '/';
   std::string cBasename;
   std::string cExt;
 };

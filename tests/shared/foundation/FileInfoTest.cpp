@@ -38,6 +38,20 @@ TEST(FileInfo, Splitting) {
   }
 }
 
+TEST(FileInfo, BesideNameKeepsTheSeparator) {
+  const struct {
+    std::string name, beside;
+  } cases[] = {
+      {"prog.cof", "prog.hex"},        {"work\\prog.cof", "work\\prog.hex"},
+      {"work/prog.cof", "work/prog.hex"}, {"/prog.cof", "/prog.hex"},
+      {"a/b\\prog.cof", "a/b\\prog.hex"},
+  };
+  for (const auto& c : cases) {
+    FileInfo info(c.name);
+    EXPECT_EQ(info.besideName(info.basename() + ".hex"), c.beside) << c.name;
+  }
+}
+
 TEST(FileInfo, ExistenceTests) {
   TempDir dir;
   writeFile(dir.file("main.o"), "x");
