@@ -1,0 +1,192 @@
+#include "Hex.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "Error.h"
+#include "Invariant.h"
+#include "Platform.h"
+#include "StringHelpers.h"
+
+namespace {
+
+const char kDigits[] = "0123456789ABCDEF";
+const char kEndOfFile[] = ":00000001FF\n";
+const char kAddressTooHigh[] = "Selected hex format does not support byte addresses above 64kb; use INHX32 format!";
+
+void putByte(std::string& out, unsigned value) {
+  out += kDigits[(value >> 4) & 0xF];
+  out += kDigits[value & 0xF];
+}
+
+// One record: count, 16-bit address, type, data taken every `stride` bytes.
+void putRecord(std::string& out, unsigned type, uint32_t address, const unsigned char* data, unsigned count,
+               unsigned stride) {
+  unsigned sum = count + ((address >> 8) & 0xFF) + (address & 0xFF) + type;
+  out += ':';
+  putByte(out, count);
+  putByte(out, (address >> 8) & 0xFF);
+  putByte(out, address & 0xFF);
+  putByte(out, type);
+  for (unsigned i = 0; i < count; ++i) {
+    unsigned byte = data[i * stride];
+    sum += byte;
+    putByte(out, byte);
+  }
+  putByte(out, (0x100 - (sum & 0xFF)) & 0xFF);
+  out += '\n';
+}
+
+// The address of the record that last needed an extended linear address
+// record; reset by the first record of every file.
+uint32_t prevAddr = 0;
+
+class HexOutput {
+public:
+  explicit HexOutput(const std::string& name) : cName(name), cFile(name) {}
+  bool opened() {
+    if (cFile.file() != nullptr)
+      return true;
+    std::ostringstream message;
+    message << "Could not open hex file '" << cName << "' for writing." << std::ends;
+    Error::report(Error::error, "Hex::write()", message, false);
+    return false;
+  }
+  bool finish(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), cFile.file()) == text.size() && cFile.commit())
+      return true;
+    std::ostringstream message;
+    message << "Could not write hex file '" << cName << "'." << std::ends;
+    Error::report(Error::error, "Hex::write()", message, false);
+    return false;
+  }
+
+private:
+  std::string cName;
+  platform::AtomicFile cFile;
+};
+
+} // namespace
+
+void HexRange::print(std::ostream& os) const {
+  os << "HexRange: cStart=" << hexPrint(cStart, 2) << ", cData=" << std::endl;
+  cData.print(os);
+  os << std::endl;
+}
+
+bool hexrange_less(const HexRange& a, const HexRange& b) { return a.cStart < b.cStart; }
+
+void Hex::sortRanges() { std::sort(cRanges.begin(), cRanges.end(), hexrange_less); }
+
+void Hex::print(std::ostream& os) const {
+  os << "Hex: cFileBaseName=" << cFileBaseName << ", cRanges:" << std::endl;
+  for (const HexRange& range : cRanges)
+    range.print(os);
+}
+
+void Hex::doLinearAddressRecord(std::string& out, uint32_t addr, HexFormat format, bool first) {
+  if (first)
+    prevAddr = addr;
+  uint32_t upper = addr >> 16;
+  if (format == INHX8M || format == INHX8S) {
+    if (upper != 0)
+      Error::report(Error::error, "Hex::doLinearAddressRecord()", kAddressTooHigh, true);
+  } else if (format == INHX32) {
+    if (first || upper != (prevAddr >> 16)) {
+      prevAddr = addr;
+      unsigned char value[2] = {static_cast<unsigned char>(upper >> 8), static_cast<unsigned char>(upper)};
+      putRecord(out, 4, 0, value, 2, 1);
+    }
+  }
+}
+
+// Checked before any output is opened, so that a run that cannot succeed leaves
+// no partial HEX file behind.
+bool Hex::checkAddresses(HexFormat format) const {
+  for (const HexRange& range : cRanges) {
+    uint64_t size = range.cData.size();
+    if (size == 0)
+      continue;
+    INVARIANT(range.cStart + size - 1 <= 0xFFFFFFFFull);
+    if (format == INHX8M && range.cStart + size - 1 > 0xFFFF)
+      Error::report(Error::error, "Hex::doLinearAddressRecord()", kAddressTooHigh, true);
+    if (format == INHX8S) {
+      // The pair of files holds whole words; data from an odd byte address
+      // would land shifted by one byte in the wrong file.
+      if (range.cStart % 2 != 0) {
+        std::ostringstream message;
+        message << "Selected hex format cannot hold data at the odd byte address " << hexPrint(range.cStart, 4)
+                << "; use INHX32 format!" << std::ends;
+        Error::report(Error::error, "Hex::write()", message, false);
+        return false;
+      }
+      INVARIANT(size % 2 == 0);
+      if (range.cStart / 2 + size / 2 - 1 > 0xFFFF)
+        Error::report(Error::error, "Hex::doLinearAddressRecord()", kAddressTooHigh, true);
+    }
+  }
+  return true;
+}
+
+void Hex::writeBytewise(std::string& out, HexFormat format) {
+  bool first = true;
+  for (HexRange& range : cRanges) {
+    uint32_t addr = range.cStart;
+    uint32_t size = range.cData.size();
+    for (uint32_t pos = 0; pos < size;) {
+      doLinearAddressRecord(out, addr, format, first);
+      first = false;
+      uint32_t n = std::min<uint32_t>(16 - addr % 16, size - pos);
+      putRecord(out, 0, addr & 0xFFFF, range.cData.bytes() + pos, n, 1);
+      pos += n;
+      addr += n;
+    }
+  }
+  out += kEndOfFile;
+}
+
+void Hex::writeSplit(std::string& low, std::string& high) {
+  bool first = true;
+  for (HexRange& range : cRanges) {
+    uint32_t w = range.cStart / 2;
+    uint32_t size = range.cData.size();
+    for (uint32_t pos = 0; pos < size;) {
+      doLinearAddressRecord(low, w, INHX8S, first);
+      doLinearAddressRecord(high, w, INHX8S, first);
+      first = false;
+      uint32_t n = std::min<uint32_t>(16 - w % 16, (size - pos) / 2);
+      putRecord(low, 0, w & 0xFFFF, range.cData.bytes() + pos, n, 2);
+      putRecord(high, 0, w & 0xFFFF, range.cData.bytes() + pos + 1, n, 2);
+      pos += 2 * n;
+      w += n;
+    }
+  }
+  low += kEndOfFile;
+  high += kEndOfFile;
+}
+
+bool Hex::write(HexFormat format) {
+  if (format != INHX8M && format != INHX8S && format != INHX32)
+    return false;
+  if (!checkAddresses(format))
+    return false;
+  if (format == INHX8S) {
+    HexOutput low(cFileBaseName + ".hxl");
+    if (!low.opened())
+      return false;
+    HexOutput high(cFileBaseName + ".hxh");
+    if (!high.opened())
+      return false;
+    sortRanges();
+    std::string lowText, highText;
+    writeSplit(lowText, highText);
+    return low.finish(lowText) && high.finish(highText);
+  }
+  HexOutput output(cFileBaseName + ".hex");
+  if (!output.opened())
+    return false;
+  sortRanges();
+  std::string text;
+  writeBytewise(text, format);
+  return output.finish(text);
+}
