@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <ostream>
 
+#include "TextField.h" // setText fills the text fields
+
 // The directory block of one 64 KB page of program memory. Fields are in their
 // stored order; all 16-bit fields and length bytes are signed. The first
 // directory also carries the file-wide texts and table ranges.
