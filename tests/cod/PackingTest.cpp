@@ -8,6 +8,7 @@
 #include "BlockPacker.h"
 #include "Cod.h"
 #include "CodBytes.h"
+#include "CodImages.h"
 #include "Platform.h"
 #include "RunProgram.h"
 
@@ -15,43 +16,6 @@ namespace {
 
 std::string blockText(const Block& block) {
   return std::string(reinterpret_cast<const char*>(block.Bytes), Block::Size);
-}
-
-std::list<Symbol> symbols(int count) {
-  std::list<Symbol> list;
-  for (int i = 0; i < count; ++i)
-    list.push_back(Symbol("s" + std::to_string(i), SymbolType::address, static_cast<int16_t>(i + 1)));
-  return list;
-}
-
-std::list<LineInfo> lines(int count) {
-  std::list<LineInfo> list;
-  for (int i = 0; i < count; ++i)
-    list.push_back(LineInfo(1, 0x80, static_cast<int16_t>(i + 1), static_cast<int16_t>(i)));
-  return list;
-}
-
-std::list<MemoryMap> ranges(int count) {
-  std::list<MemoryMap> list;
-  for (int i = 0; i < count; ++i)
-    list.push_back(MemoryMap(static_cast<int16_t>(2 * i + 2), static_cast<int16_t>(2 * i + 3)));
-  return list;
-}
-
-std::list<SourceName> sourceNames(int count) {
-  std::list<SourceName> list;
-  for (int i = 0; i < count; ++i)
-    list.push_back(SourceName("f" + std::to_string(i) + ".c"));
-  return list;
-}
-
-LongSymbol longSymbol(const std::string& name) {
-  LongSymbol symbol;
-  symbol.NameLen = static_cast<int8_t>(name.size());
-  symbol.Name = name;
-  symbol.Type = 46;
-  symbol.Value = 0x01020304;
-  return symbol;
 }
 
 // Fixed-size records: how many fill a block, and where the next one goes.
@@ -141,29 +105,6 @@ TEST(Packing, LocalGroupGoesOnInTheNextBlockWithoutAHeader) {
   groups.push_back(LocalGroup(1, 2, {}));
   Cod::makeLocalGroupBlockList(groups, blocks);
   EXPECT_EQ(blocks.size(), 2u);
-}
-
-// An image with every table; its block numbers are worked out by hand below.
-Cod fullImage() {
-  Cod cod;
-  cod.cDirectory.resize(2);
-  setText(cod.cDirectory[0].SourceLen, cod.cDirectory[0].Source, "full.cod");
-  cod.cDirectory[1].HighAddr = 1;
-  cod.cRawDataMap.resize(2);
-  cod.cRawDataMap[0][5].Bytes[0] = 0x55;
-  cod.cRawDataMap[0][0].Bytes[0] = 0x11;
-  cod.cRawDataMap[1][2].Bytes[511] = 0x22;
-  cod.cSymbols = symbols(33);
-  cod.cSourceNames = sourceNames(9);
-  cod.cLineInfoTable.resize(2);
-  cod.cLineInfoTable[0] = lines(86);
-  cod.cLocalGroups.push_back(LocalGroup(0x10, 0x20, symbols(32)));
-  cod.cMemoryMapList.resize(2);
-  cod.cMemoryMapList[1] = ranges(129);
-  for (char c = 'a'; c < 'f'; ++c)
-    cod.cLongSymbols.push_back(longSymbol(std::string(121, c)));
-  cod.cDebugMsgs.push_back(DebugMsg(0x1234, 'E', 3, "msg"));
-  return cod;
 }
 
 struct RangeRow {
@@ -278,16 +219,6 @@ TEST(PreWrite, StampsLocalDateAndTime) {
     EXPECT_EQ(cod.cDirectory[0].Time, row.time);
   }
   platform::clearClockForTests();
-}
-
-Cod imageOfDirectories(int count) {
-  Cod cod;
-  cod.cDirectory.resize(static_cast<std::size_t>(count));
-  setText(cod.cDirectory[0].SourceLen, cod.cDirectory[0].Source, "big.cod");
-  cod.cRawDataMap.resize(static_cast<std::size_t>(count));
-  cod.cLineInfoTable.resize(static_cast<std::size_t>(count));
-  cod.cMemoryMapList.resize(static_cast<std::size_t>(count));
-  return cod;
 }
 
 // Block numbers are signed 16 bits: blocks 0 to 32767 and not one more.
