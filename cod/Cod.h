@@ -20,10 +20,15 @@
 #include "SourceName.h"
 #include "Symbol.h"
 
-// The in-memory image of one COD file. The converter fills the containers
-// (one directory and one entry of each per-page vector per 64 KB page of
-// program memory), then calls preWrite and write; the reader fills them back
-// from a file.
+// The in-memory image of one COD file. The converter fills the containers,
+// then calls preWrite and, when that succeeded, write; the reader fills them
+// back from a file. What the writer relies on (checked as invariants):
+// - at least one directory, and for each directory, in page order, one entry
+//   in cRawDataMap, cMemoryMapList and cLineInfoTable;
+// - code slots 0 to 127;
+// - long symbols and debug messages with a length byte of 1 to 127, at least
+//   the length of their text (longer names must be cut before).
+// Directory 0's Source names the file that write creates.
 class Cod {
 public:
   // A block number is a signed 16-bit field, so a file has blocks 0 to 32767.

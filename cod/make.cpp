@@ -105,21 +105,23 @@ bool CodReader::readMemoryMaps(Cod& cod) {
 // The writer lets a group go on in the next block without a second header;
 // the symbols that open such a block are joined to the group they continue,
 // so a group comes back whole instead of split into one with addresses 0.
+void readLocalGroupBlock(Cod& cod, const Block& block) {
+  bool continues = !cod.cLocalGroups.empty() && block.Bytes[1] != 0 && !LocalGroup::isHeader(block.Bytes);
+  if (!continues) {
+    LocalGroup::maker(block, Cod::makeLocalGroupHook, &cod);
+    return;
+  }
+  std::list<LocalGroup>::iterator previous = std::prev(cod.cLocalGroups.end());
+  LocalGroup::maker(block, Cod::makeLocalGroupHook, &cod);
+  std::list<LocalGroup>::iterator continuation = std::next(previous);
+  previous->Symbols.splice(previous->Symbols.end(), continuation->Symbols);
+  cod.cLocalGroups.erase(continuation);
+}
+
 bool CodReader::readLocalGroups(Cod& cod) {
   const Directory& first = cod.cDirectory.front();
   return walkRange(first.LocalVars, first.LocalEnd, "' does not have a proper local vars table.",
-                   [&](const Block& block) {
-                     bool continues = !cod.cLocalGroups.empty() && block.Bytes[1] != 0 &&
-                                      !LocalGroup::isHeader(block.Bytes);
-                     std::list<LocalGroup>::iterator previous =
-                         continues ? std::prev(cod.cLocalGroups.end()) : cod.cLocalGroups.end();
-                     LocalGroup::maker(block, Cod::makeLocalGroupHook, &cod);
-                     if (!continues)
-                       return;
-                     std::list<LocalGroup>::iterator piece = std::next(previous);
-                     previous->Symbols.splice(previous->Symbols.end(), piece->Symbols);
-                     cod.cLocalGroups.erase(piece);
-                   });
+                   [&](const Block& block) { readLocalGroupBlock(cod, block); });
 }
 
 bool CodReader::readTables(Cod& cod) {
