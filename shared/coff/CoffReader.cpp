@@ -20,10 +20,11 @@ const uint64_t kSymbolSize = sizeof(syment);
 const uint32_t kStringTableLengthSize = 4;
 const int32_t kLargestStringOffset = 0x7FFFFFFF; // string-table keys are int
 
-// Zero bytes stand for the contents of a section that has none in the file. No
-// processor of the family has a memory beyond 2 MB, so more than this in one
-// object is damage, not data, and must not exhaust memory.
-const uint64_t kMaxZeroFilledBytes = 16u << 20;
+// Zero bytes stand for the contents of a section that has none in the file
+// (uninitialised data). No processor of the family has a memory beyond 2 MB,
+// so more than twice that in one object is damage, not data, and must not
+// exhaust memory.
+const uint64_t kMaxZeroFilledBytes = 4u << 20;
 
 class CoffReader {
 public:

@@ -10,8 +10,9 @@
 // aux_fcn is how the format is meant to be used, and must not fall foul of the
 // compiler's type-based alias analysis.
 //
-// Packed fields cannot bind to references: copy a field into a local before
-// handing it to std::min, std::swap and the like.
+// A packed field may lie at any address, so it must not bind to a reference:
+// copy or cast it before handing it to std::min, std::swap, EXPECT_EQ and the
+// like.
 
 #include <cstdint>
 

@@ -35,7 +35,7 @@ TEST(CoffNames, SetNameStoresInlineUpToEightCharacters) {
     Coff::setName(sym, kTable, c.name);
     EXPECT_EQ(nameField(sym), c.field) << c.name;
     EXPECT_EQ(Coff::needsString(sym), c.needsString) << c.name;
-    EXPECT_EQ(sym.n_value, 0x5A5A5A5Au) << "only the name field is written";
+    EXPECT_EQ(uint32_t(sym.n_value), 0x5A5A5A5Au) << "only the name field is written";
 
     scnhdr hdr = zeroed<scnhdr>();
     Coff::setName(hdr, kTable, c.name);

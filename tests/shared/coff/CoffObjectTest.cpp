@@ -26,12 +26,16 @@ void expectSameContents(const Coff& a, const Coff& b) {
   for (const auto& entry : a.cRawData) {
     const Data& other = b.cRawData.at(entry.first);
     ASSERT_EQ(entry.second.size(), other.size());
-    EXPECT_EQ(std::memcmp(entry.second.bytes(), other.bytes(), other.size()), 0);
+    if (other.size() != 0) {
+      EXPECT_EQ(std::memcmp(entry.second.bytes(), other.bytes(), other.size()), 0);
+    }
   }
   EXPECT_EQ(a.cRelocs, b.cRelocs);
   EXPECT_EQ(a.cLineInfo, b.cLineInfo);
-  EXPECT_EQ(a.cSymTbl.size(), b.cSymTbl.size());
-  EXPECT_EQ(std::memcmp(a.cSymTbl.data(), b.cSymTbl.data(), a.cSymTbl.size() * sizeof(syment)), 0);
+  ASSERT_EQ(a.cSymTbl.size(), b.cSymTbl.size());
+  if (!a.cSymTbl.empty()) {
+    EXPECT_EQ(std::memcmp(a.cSymTbl.data(), b.cSymTbl.data(), a.cSymTbl.size() * sizeof(syment)), 0);
+  }
   EXPECT_EQ(a.cAuxType, b.cAuxType);
   EXPECT_EQ(a.cStrTbl, b.cStrTbl);
 }
@@ -52,7 +56,7 @@ TEST(CoffObject, CopiesShareNothing) {
   copy.cSymTbl[2].n_value = 99;
   copy.cStrTbl[4] = "changed";
   EXPECT_EQ(source->cRawData[".text"].bytes()[0], 0x01);
-  EXPECT_EQ(source->cSymTbl[2].n_value, 0u);
+  EXPECT_EQ(uint32_t(source->cSymTbl[2].n_value), 0u);
   EXPECT_EQ(source->cStrTbl[4], "prog1.asm");
 
   Coff assigned;

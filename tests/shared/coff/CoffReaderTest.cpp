@@ -38,7 +38,7 @@ void expectWorkedExample(const Coff& coff, const std::string& name) {
   EXPECT_EQ(coff.cFileName, name);
   EXPECT_EQ(bytesOf(coff.cFileHdr), image.substr(0, 20));
   EXPECT_EQ(bytesOf(coff.cOptHdr), image.substr(20, 16));
-  EXPECT_EQ(coff.cOptHdr.proc_type, 0x0107u);
+  EXPECT_EQ(uint32_t(coff.cOptHdr.proc_type), 0x0107u);
   EXPECT_EQ(coff.cScnNum, (std::map<int, std::string>{{1, ".text"}, {2, ".udata"}}));
   ASSERT_EQ(coff.cScnHdr.size(), 2u);
   EXPECT_EQ(bytesOf(coff.cScnHdr.at(".text")), image.substr(36, 40));
@@ -48,7 +48,7 @@ void expectWorkedExample(const Coff& coff, const std::string& name) {
   EXPECT_EQ(contentsOf(coff.cRawData.at(".udata")), std::string(10, '\0'));
   ASSERT_EQ(coff.cRelocs.size(), 1u);
   EXPECT_EQ(relocBytes(coff.cRelocs.at(".text")), image.substr(122, 24));
-  EXPECT_EQ(coff.cRelocs.at(".text").back().r_offset, -2);
+  EXPECT_EQ(int(coff.cRelocs.at(".text").back().r_offset), -2);
   ASSERT_EQ(coff.cLineInfo.size(), 1u);
   EXPECT_EQ(lineBytes(coff.cLineInfo.at(".text")), image.substr(146, 48));
   ASSERT_EQ(coff.cSymTbl.size(), 5u);
@@ -167,7 +167,7 @@ TEST(CoffReader, GnuVariantIsConvertedAndReportedOnce) {
   EXPECT_EQ(read.errors, 1);
   ASSERT_TRUE(read.coff);
   const Coff& c = *read.coff;
-  EXPECT_EQ(c.cFileHdr.f_opthdr, 28);
+  EXPECT_EQ(int(c.cFileHdr.f_opthdr), 28);
   EXPECT_EQ(bytesOf(c.cOptHdr), std::string(16, '\0'));
   EXPECT_EQ(c.cScnNum, (std::map<int, std::string>{{1, ".text"}, {2, ".data"}, {3, ".idle"}}));
   EXPECT_EQ(c.cStrTbl, (std::map<int, std::string>{{4, "a_long_name_15c"}, {20, "a.asm"}, {26, "module1.c"}}));
@@ -225,8 +225,8 @@ TEST(CoffReader, GnuFileNamesGoWhereTheStringWalkStopped) {
     ReadResult read = readImage(bytes);
     ASSERT_TRUE(read.coff) << c.what << ": " << read.output;
     EXPECT_EQ(read.coff->cStrTbl, c.table) << c.what;
-    EXPECT_EQ(auxAs<aux_file>(read.coff->cSymTbl[1]).x_offset, c.offset) << c.what;
-    EXPECT_EQ(auxAs<aux_file>(read.coff->cSymTbl[1]).x_incline, 0u) << c.what;
+    EXPECT_EQ(uint32_t(auxAs<aux_file>(read.coff->cSymTbl[1]).x_offset), c.offset) << c.what;
+    EXPECT_EQ(uint32_t(auxAs<aux_file>(read.coff->cSymTbl[1]).x_incline), 0u) << c.what;
   }
 }
 
@@ -394,6 +394,24 @@ TEST(CoffReader, HugeCountsFailWithoutHugeAllocations) {
   EXPECT_EQ(read.output, readerError("could not read file header."));
 }
 
+// Uninitialised data is zero-filled in memory, up to 4 MiB per object: twice
+// the largest memory of any processor of the family.
+TEST(CoffReader, ZeroFilledContentsHaveALimit) {
+  Builder coff;
+  coff.addSymbol({"x", 0, 1, 0, C_EXT});
+  coff.addSection({"a", 0x80, "", 3u << 20});
+  coff.addSection({"b", 0x80, "", 1u << 20});
+  std::string bytes = coff.build().bytes;
+  ReadResult read = readImage(bytes);
+  ASSERT_TRUE(read.coff) << read.output;
+  EXPECT_EQ(read.coff->cRawData.at("a").size(), 3u << 20);
+
+  coff.addSection({"c", 0x80, "", 1});
+  read = readImage(coff.build().bytes);
+  EXPECT_FALSE(read.coff);
+  EXPECT_EQ(read.output, readerError("could not read raw data."));
+}
+
 // Headers that all point at one table would multiply it in memory; a sound
 // image never reads one byte twice.
 TEST(CoffReader, TablesSharedByManySectionsAreRefused) {
@@ -444,15 +462,15 @@ TEST(CoffReader, SectionEdgeCases) {
   EXPECT_EQ(c.cScnNum, (std::map<int, std::string>{{1, "empty"}, {2, "zeros"}, {3, "twice"}, {4, "twice"},
                                                    {5, "twice"}}));
   EXPECT_EQ(c.cScnHdr.size(), 3u);
-  EXPECT_EQ(c.cScnHdr.at("twice").s_flags, 0x80u); // the last header of the name
+  EXPECT_EQ(uint32_t(c.cScnHdr.at("twice").s_flags), 0x80u); // the last header of the name
   EXPECT_EQ(c.cRawData.count("empty"), 0u);
   EXPECT_EQ(c.cRelocs.count("empty") + c.cLineInfo.count("empty"), 0u);
   EXPECT_EQ(contentsOf(c.cRawData.at("zeros")), std::string(16, '\0'));
   EXPECT_EQ(c.cRelocs.at("zeros").size(), 1u);
   EXPECT_EQ(contentsOf(c.cRawData.at("twice")), "\x03\x04\x05");
   ASSERT_EQ(c.cRelocs.at("twice").size(), 2u);
-  EXPECT_EQ(c.cRelocs.at("twice").front().r_type, 1);
-  EXPECT_EQ(c.cRelocs.at("twice").back().r_type, 2);
+  EXPECT_EQ(int(c.cRelocs.at("twice").front().r_type), 1);
+  EXPECT_EQ(int(c.cRelocs.at("twice").back().r_type), 2);
 }
 
 TEST(CoffReader, PointerZeroTakesRecordsFromTheImagesFirstBytes) {
@@ -466,6 +484,20 @@ TEST(CoffReader, PointerZeroTakesRecordsFromTheImagesFirstBytes) {
   ReadResult read = readImage(std::string(100, '\x11') + image.bytes, 100);
   ASSERT_TRUE(read.coff) << read.output;
   EXPECT_EQ(lineBytes(read.coff->cLineInfo.at(".text")), image.bytes.substr(0, 16));
+}
+
+// Found by fuzzing: a symbol table at 0 overlaps the headers, and the string
+// table that its pointers name starts inside a section header, whose zero
+// name field gives it the length 0.
+TEST(CoffReader, TablesOverlappingTheHeadersAreReadWhereThePointersSay) {
+  std::string bytes = fromHex(
+      "34 12 03 00 00 00 00 00 00 00 00 00 02 00 00 00 10 00 86 00"
+      "00 00 ff 00 00 00 00 00 00 00 00 00 00 00 00 00"
+      "00 00 00 00 04 00 00 00 00 00 00 00 00 00 00 00 04 00 00 00 9c 00 00 00"
+      "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+  ReadResult read = readImage(bytes);
+  EXPECT_FALSE(read.coff);
+  EXPECT_EQ(read.output, readerError("could not read string table."));
 }
 
 TEST(CoffReader, MissingSectionNameEndsTheProgram) {

@@ -45,15 +45,15 @@ TEST(SectionFlags, SetScnFlagsRebuildsTheWholeWord) {
   for (const auto& c : cases) {
     scnhdr hdr = withFlags(0xFFFFFFFF);
     Coff::setScnFlags(hdr, c.type, c.absolute, c.shared, c.access);
-    EXPECT_EQ(hdr.s_flags, c.flags) << c.type;
-    EXPECT_EQ(hdr.s_paddr, 0u); // only the flags change
+    EXPECT_EQ(uint32_t(hdr.s_flags), c.flags) << c.type;
+    EXPECT_EQ(uint32_t(hdr.s_paddr), 0u); // only the flags change
   }
 
   // Written back from what it reads, overlay code loses its overlay bit.
   scnhdr overlay = withFlags(0x04020);
   Coff::setScnFlags(overlay, Coff::getScnType(overlay), Coff::isAbs(overlay), Coff::isShared(overlay),
                     Coff::isAccess(overlay));
-  EXPECT_EQ(overlay.s_flags, STYP_TEXT);
+  EXPECT_EQ(uint32_t(overlay.s_flags), STYP_TEXT);
 }
 
 TEST(SectionFlags, ExternalDefinitionsAndReferences) {
