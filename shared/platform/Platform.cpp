@@ -116,6 +116,19 @@ int runProgram(const std::string& path, const std::vector<std::string>& argument
   return WEXITSTATUS(status);
 }
 
+int64_t streamSize(std::FILE* file) {
+  if (::fseeko(file, 0, SEEK_END) != 0)
+    return -1;
+  off_t end = ::ftello(file);
+  return end < 0 ? -1 : static_cast<int64_t>(end);
+}
+
+bool readAt(std::FILE* file, uint64_t position, void* into, std::size_t count) {
+  if (position > static_cast<uint64_t>(INT64_MAX) || ::fseeko(file, static_cast<off_t>(position), SEEK_SET) != 0)
+    return false;
+  return std::fread(into, 1, count, file) == count;
+}
+
 AtomicFile::AtomicFile(const std::string& target) : cTarget(target), cFile(nullptr), cDirect(false) {
   if (pathExists(target) && !isRegularFile(target) && !isDirectory(target)) {
     cDirect = true;

@@ -1,6 +1,8 @@
 #ifndef OSTREL_PLATFORM_PLATFORM_H
 #define OSTREL_PLATFORM_PLATFORM_H
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -45,6 +47,13 @@ std::string ownExecutablePath();
 // no quoting) and waits for it. Returns its exit status 0..255, or -1 when it
 // could not be started or did not exit normally (killed by a signal).
 int runProgram(const std::string& path, const std::vector<std::string>& arguments);
+
+// The size in bytes of what an open stream reads from, or -1 when it cannot
+// be positioned (a pipe). Leaves the stream's position unspecified.
+int64_t streamSize(std::FILE* file);
+// Reads exactly count bytes from an absolute position (64-bit, so nothing
+// wraps); false when the stream cannot be positioned there or delivers fewer.
+bool readAt(std::FILE* file, uint64_t position, void* into, std::size_t count);
 
 // Writes a file through a temporary file in the target's directory, renamed
 // over the target only when every write and the close succeeded. A target that

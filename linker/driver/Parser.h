@@ -1,0 +1,86 @@
+#ifndef OSTREL_LINKER_DRIVER_PARSER_H
+#define OSTREL_LINKER_DRIVER_PARSER_H
+
+#include <cstdint>
+#include <istream>
+#include <list>
+#include <string>
+
+#include "MemType.h"
+#include "Memory.h"
+#include "ParserClient.h"
+#include "SectionDesc.h"
+#include "StackDesc.h"
+
+// Turns the linker's command line and its linker command files into calls on
+// a ParserClient. Every rejected argument or directive ends the program: with
+// status 1 through usage, or -1 for a region that starts after its end.
+class Parser {
+public:
+  // A rejection on its way from where it is found to the operation that ends
+  // the program with it. fatal marks the one failure that ends with -1.
+  struct Rejection {
+    std::string message;
+    bool fatal;
+  };
+
+  Parser() = default;
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+
+  void parse(int argc, char** argv, ParserClient& client);
+  void parseCmdFile(const std::string& name, ParserClient& client);
+  // Reads a command file as parseCmdFile does, but throws a rejection as a
+  // Rejection instead of ending the program, for callers that must survive
+  // any file (the fuzz target).
+  void readCmdFile(const std::string& name, ParserClient& client);
+
+  Memory parseMemory(std::istream& words, const std::string& keyword, const std::string& file, int line,
+                     MemType type);
+  StackDesc parseStack(std::istream& words, const std::string& file, int line);
+  uint32_t parseHeap(std::istream& words, const std::string& file, int line);
+  SectionDesc parseSection(std::istream& words, const std::string& file, int line);
+
+  static void eatComments(std::string& line);
+  [[noreturn]] static void usage(const std::string& message);
+  [[noreturn]] static void showHelp();
+
+  static bool isDir(const std::string& s);
+  static bool isFile(const std::string& s);
+  static bool isNum(const std::string& s);
+  static bool isObjectFile(const std::string& s);
+  static bool isLibraryFile(const std::string& s);
+  static bool isCmdFile(const std::string& s);
+
+private:
+  [[noreturn]] static void reject(const std::string& message);
+  // A client's rejection ends the run with the client's own text.
+  static void accept(bool accepted, const std::string& err);
+  [[noreturn]] static void end(const Rejection& rejection);
+
+  // Command line.
+  void readArguments(int argc, char** argv, ParserClient& client);
+  bool readFileArgument(const std::string& argument, ParserClient& client, std::string& err);
+  void readSwitch(std::string argument, int& next, int argc, char** argv, ParserClient& client, std::string& err);
+
+  // Command files.
+  std::string findCmdFile(const std::string& name) const;
+  void checkInclusion(const std::string& resolved);
+  void readCmdLine(std::string line, const std::string& resolved, int lineNumber, ParserClient& client,
+                   std::string& err);
+  void readPathList(std::istream& words, const std::string& place, bool libraries, ParserClient& client,
+                    std::string& err);
+  void readFiles(std::istream& words, const std::string& place, ParserClient& client, std::string& err);
+  void readIncludes(std::istream& words, const std::string& place, ParserClient& client);
+
+  // Directive attributes.
+  Memory readMemory(std::istream& words, const std::string& keyword, const std::string& place, MemType type);
+  StackDesc readStack(std::istream& words, const std::string& place);
+  uint32_t readHeap(std::istream& words, const std::string& place);
+  SectionDesc readSection(std::istream& words, const std::string& place);
+
+  std::list<std::string> cCmdFiles;
+  std::list<std::string> cLkrPath;
+};
+
+#endif

@@ -1,0 +1,80 @@
+#ifndef OSTREL_COFF_COFF_H
+#define OSTREL_COFF_COFF_H
+
+#include <cstdio>
+#include <list>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "CoffRecords.h"
+#include "Data.h"
+#include "RecordPredicates.h"
+
+// One object file or executable in memory. A plain value type: the linker edits
+// the containers directly, the converters and the map file read them. The
+// containers are the authority; the counts and file positions in the headers
+// describe the file as it was read.
+//
+// Well formed: cScnNum and cScnHdr name the same sections; cAuxType has one
+// kind for each slot of cSymTbl; every key of cStrTbl is at least 4.
+class Coff {
+public:
+  enum ScnType { unknown = 0, code = 1, idata = 2, udata = 3, romdata = 4, actrec = 5 };
+
+  Coff();
+  Coff(const Coff& other);
+  Coff& operator=(const Coff& other);
+  ~Coff();
+  void init(const Coff& other);
+
+  // Names and the string table (CoffNames.cpp). A missing string ends the
+  // program with a fatal report; code that must survive a bad offset tests it
+  // against the table first.
+  static bool needsString(const scnhdr& hdr);
+  static bool needsString(const syment& sym);
+  static std::string getName(const scnhdr& hdr, const std::map<int, std::string>& strTbl);
+  static std::string getName(const syment& sym, const std::map<int, std::string>& strTbl);
+  static std::string getName(const aux_file& aux, const std::map<int, std::string>& strTbl);
+  // A name of more than 8 characters must already be in the table.
+  static void setName(scnhdr& hdr, const std::map<int, std::string>& strTbl, const std::string& name);
+  static void setName(syment& sym, const std::map<int, std::string>& strTbl, const std::string& name);
+
+  // Section kinds, attributes and external symbols (SectionFlags.cpp).
+  static ScnType getScnType(const scnhdr& hdr);
+  static bool isAbs(const scnhdr& hdr);
+  static bool isShared(const scnhdr& hdr);
+  static bool isOverlay(const scnhdr& hdr);
+  static bool isAccess(const scnhdr& hdr);
+  static void setScnFlags(scnhdr& hdr, ScnType type, bool absolute, bool shared, bool access);
+  static bool isExtDefinition(const syment& sym);
+  static bool isExtReference(const syment& sym);
+
+  // The reader (CoffReader.cpp): a new object owned by the caller, or null
+  // after one reported failure. base is the offset of the image's first byte
+  // in the file (a library member's position); name is used in messages.
+  static Coff* make(const std::string& name);
+  static Coff* make(std::FILE* file, int base, const std::string& name);
+
+  // Cross-reference checks (CoffVerify.cpp): reports every problem, false when any.
+  bool verify() const;
+
+  // Trace dump of the whole object (CoffDump.cpp). Not const: the section
+  // look-ups insert empty entries, as every other by-name look-up does.
+  void print(std::ostream& os);
+
+  std::string cFileName;
+  filehdr cFileHdr;
+  opthdr cOptHdr;
+  std::map<int, std::string> cScnNum;
+  std::map<std::string, scnhdr> cScnHdr;
+  std::map<std::string, Data> cRawData;
+  std::map<std::string, std::list<reloc>> cRelocs;
+  std::map<std::string, std::list<coff_lineno>> cLineInfo;
+  std::vector<syment> cSymTbl;
+  std::vector<int> cAuxType;
+  std::map<int, std::string> cStrTbl;
+};
+
+#endif

@@ -1,0 +1,101 @@
+#include "Coff.h"
+
+#include <cstring>
+
+#include "Error.h"
+#include "Invariant.h"
+
+namespace {
+
+const std::size_t kNameField = 8;
+
+// The inline form: the field's bytes up to the first NUL, all 8 without one.
+std::string inlineName(const char (&field)[8]) {
+  std::size_t length = 0;
+  while (length < kNameField && field[length] != '\0')
+    ++length;
+  return std::string(field, length);
+}
+
+// Null when the table holds no string at exactly this offset.
+const std::string* lookUp(uint32_t offset, const std::map<int, std::string>& strTbl) {
+  // Offsets beyond the int range can never be keys.
+  if (offset > 0x7FFFFFFFu)
+    return nullptr;
+  auto found = strTbl.find(static_cast<int>(offset));
+  return found == strTbl.end() ? nullptr : &found->second;
+}
+
+// Among equal strings the lowest offset wins: the map iterates in ascending key order.
+const int* offsetOf(const std::string& name, const std::map<int, std::string>& strTbl) {
+  for (const auto& entry : strTbl)
+    if (entry.second == name)
+      return &entry.first;
+  return nullptr;
+}
+
+// Returns whether the name went inline; only the 8 bytes of the field are written.
+bool storeInline(char (&field)[8], const std::string& name) {
+  if (name.size() > kNameField)
+    return false;
+  std::memset(field, 0, kNameField);
+  std::memcpy(field, name.data(), name.size());
+  return true;
+}
+
+// The name operations end the program when a string is missing.
+[[noreturn]] void fatal(const std::string& where, const std::string& message) {
+  Error::report(Error::error, where, message, true);
+  invariantFailed("a fatal report returned", __FILE__, __LINE__);
+}
+
+} // namespace
+
+bool Coff::needsString(const scnhdr& hdr) { return hdr._s_zeroes == 0; }
+
+bool Coff::needsString(const syment& sym) { return sym._n_zeroes == 0; }
+
+std::string Coff::getName(const scnhdr& hdr, const std::map<int, std::string>& strTbl) {
+  if (!needsString(hdr))
+    return inlineName(hdr._s_name);
+  const std::string* name = lookUp(hdr._s_offset, strTbl);
+  if (name == nullptr)
+    fatal("Coff::getName()", "Unable to find section name in string table.");
+  return *name;
+}
+
+std::string Coff::getName(const syment& sym, const std::map<int, std::string>& strTbl) {
+  if (!needsString(sym))
+    return inlineName(sym._n_name);
+  const std::string* name = lookUp(sym._n_offset, strTbl);
+  if (name == nullptr)
+    fatal("Coff::getName()", "Unable to find symbol name in string table.");
+  return *name;
+}
+
+std::string Coff::getName(const aux_file& aux, const std::map<int, std::string>& strTbl) {
+  const std::string* name = lookUp(aux.x_offset, strTbl);
+  if (name == nullptr)
+    fatal("Coff::getName()", "Unable to find aux_file name in string table.");
+  return *name;
+}
+
+void Coff::setName(scnhdr& hdr, const std::map<int, std::string>& strTbl, const std::string& name) {
+  if (storeInline(hdr._s_name, name))
+    return;
+  hdr._s_zeroes = 0;
+  const int* offset = offsetOf(name, strTbl);
+  if (offset == nullptr)
+    fatal("Coff::setName()", "Could not find section name '" + name + "' in string table.");
+  hdr._s_offset = static_cast<uint32_t>(*offset);
+}
+
+void Coff::setName(syment& sym, const std::map<int, std::string>& strTbl, const std::string& name) {
+  if (storeInline(sym._n_name, name))
+    return;
+  sym._n_zeroes = 0;
+  const int* offset = offsetOf(name, strTbl);
+  if (offset == nullptr)
+    fatal("Coff::setName()", "Could not find symbol name '" + name + "' in string table.");
+  sym._n_offset = static_cast<uint32_t>(*offset);
+}

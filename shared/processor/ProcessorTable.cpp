@@ -1,0 +1,287 @@
+#include "ProcessorTable.h"
+
+#include "Invariant.h"
+#include "Platform.h"
+
+namespace {
+
+// The values that follow from the instruction set alone.
+struct InstSetGeometry {
+  uint16_t romWidth;
+  uint16_t ramWidth;
+  uint32_t locationsPerPage;
+  uint32_t locationsPerBank;
+  unsigned bankShift;
+  uint32_t offsetMask;
+  uint32_t maxRomAddress;
+  uint32_t maxRamAddress;
+};
+
+// Indexed by InstSet; a Core16E program location is a byte.
+const InstSetGeometry instSetGeometry[] = {
+    {},
+    {14, 8, 0x800, 0x80, 7, 0x7f, 0x1fff, 0x1ff},          // Core14
+    {16, 8, 0x2000, 0x100, 8, 0xff, 0xffff, 0xfff},        // Core16
+    {12, 8, 0x200, 0x20, 5, 0x1f, 0x7ff, 0x7f},            // Core12
+    {8, 8, 0x200000, 0x100, 8, 0xff, 0x1fffff, 0xfff},     // Core16E
+};
+
+struct ProcessorRow {
+  const char* name;
+  PcdProcType code;  // held per type, so that one type's code can change alone
+  InstSet instSet;
+  uint16_t pages;
+  uint32_t programLocations;
+  uint16_t banks;
+  uint32_t dataLocations;
+  uint32_t firstGprOffset;  // lower offsets of every bank are not general-purpose
+};
+
+// Row n-1 is type n. Type 21 holds less program memory than its one page,
+// types 153 and 155 none at all, and type 20 has 0x50 data locations in
+// three banks.
+const ProcessorRow processors[] = {
+    {"K14-001", 0x0101, Core14, 1, 0x800, 1, 0x80, 0x20},
+    {"K12-002", 0x0102, Core12, 2, 0x400, 4, 0x80, 0x08},
+    {"K12-003", 0x0103, Core12, 2, 0x400, 4, 0x80, 0x08},
+    {"K12-004", 0x0104, Core12, 1, 0x200, 1, 0x20, 0x07},
+    {"K12-005", 0x0105, Core12, 1, 0x200, 1, 0x20, 0x07},
+    {"K12-006", 0x0106, Core12, 2, 0x400, 2, 0x40, 0x07},
+    {"K12-007", 0x0107, Core12, 2, 0x400, 2, 0x40, 0x07},
+    {"K14-008", 0x0108, Core14, 1, 0x400, 2, 0x100, 0x20},
+    {"K14-009", 0x0109, Core14, 1, 0x800, 2, 0x100, 0x20},
+    {"K12-010", 0x010a, Core12, 1, 0x200, 1, 0x20, 0x07},
+    {"K12-011", 0x010b, Core12, 2, 0x400, 2, 0x40, 0x07},
+    {"K14-012", 0x010c, Core14, 1, 0x400, 2, 0x100, 0x20},
+    {"K14-013", 0x010d, Core14, 1, 0x800, 2, 0x100, 0x20},
+    {"K12-014", 0x010e, Core12, 2, 0x400, 2, 0x40, 0x07},
+    {"K14-015", 0x010f, Core14, 1, 0x400, 2, 0x100, 0x20},
+    {"K14-016", 0x0110, Core14, 1, 0x400, 2, 0x100, 0x20},
+    {"K14-017", 0x0111, Core14, 2, 0x1000, 2, 0x100, 0x20},
+    {"K14-018", 0x0112, Core14, 1, 0x800, 2, 0x100, 0x20},
+    {"K14-019", 0x0113, Core14, 1, 0x800, 2, 0x100, 0x20},
+    {"K12-020", 0x0114, Core12, 2, 0x400, 3, 0x50, 0x08},
+    {"K12-021", 0x0115, Core12, 1, 0x180, 1, 0x20, 0x08},
+    {"K12-022", 0x0116, Core12, 1, 0x200, 1, 0x20, 0x08},
+    {"K12-023", 0x0117, Core12, 1, 0x200, 1, 0x20, 0x08},
+    {"K12-024", 0x0118, Core12, 1, 0x200, 1, 0x20, 0x08},
+    {"K12-025", 0x0119, Core12, 1, 0x200, 1, 0x20, 0x08},
+    {"K12-026", 0x011a, Core12, 1, 0x200, 1, 0x20, 0x08},
+    {"K14-027", 0x011b, Core14, 1, 0x200, 2, 0x100, 0x20},
+    {"K14-028", 0x011c, Core14, 1, 0x800, 2, 0x100, 0x20},
+    {"K12-029", 0x011d, Core12, 1, 0x200, 1, 0x20, 0x08},
+    {"K12-030", 0x011e, Core12, 2, 0x400, 1, 0x20, 0x08},
+    {"K12-031", 0x011f, Core12, 2, 0x400, 1, 0x20, 0x08},
+    {"K12-032", 0x0120, Core12, 4, 0x800, 4, 0x80, 0x08},
+    {"K12-033", 0x0121, Core12, 4, 0x800, 4, 0x80, 0x08},
+    {"K12-034", 0x0122, Core12, 4, 0x800, 4, 0x80, 0x07},
+    {"K12-035", 0x0123, Core12, 4, 0x800, 4, 0x80, 0x07},
+    {"K14-036", 0x0124, Core14, 1, 0x400, 2, 0x100, 0x20},
+    {"K14-037", 0x0125, Core14, 1, 0x800, 2, 0x100, 0x20},
+    {"K14-038", 0x0126, Core14, 1, 0x200, 2, 0x100, 0x20},
+    {"K14-039", 0x0127, Core14, 1, 0x200, 2, 0x100, 0x20},
+    {"K14-040", 0x0128, Core14, 1, 0x400, 2, 0x100, 0x20},
+    {"K14-041", 0x0129, Core14, 1, 0x400, 2, 0x100, 0x20},
+    {"K14-042", 0x012a, Core14, 1, 0x800, 2, 0x100, 0x20},
+    {"K14-043", 0x012b, Core14, 1, 0x800, 2, 0x100, 0x20},
+    {"K14-044", 0x012c, Core14, 1, 0x800, 2, 0x100, 0x20},
+    {"K14-045", 0x012d, Core14, 1, 0x800, 2, 0x100, 0x20},
+    {"K14-046", 0x012e, Core14, 2, 0x1000, 2, 0x100, 0x20},
+    {"K14-047", 0x012f, Core14, 2, 0x1000, 2, 0x100, 0x20},
+    {"K14-048", 0x0130, Core14, 1, 0x800, 2, 0x100, 0x20},
+    {"K14-049", 0x0131, Core14, 2, 0x1000, 2, 0x100, 0x20},
+    {"K14-050", 0x0132, Core14, 1, 0x800, 2, 0x100, 0x20},
+    {"K14-051", 0x0133, Core14, 2, 0x1000, 2, 0x100, 0x20},
+    {"K14-052", 0x0134, Core14, 2, 0x1000, 2, 0x100, 0x20},
+    {"K14-053", 0x0135, Core14, 2, 0x1000, 2, 0x100, 0x20},
+    {"K14-054", 0x0136, Core14, 4, 0x2000, 4, 0x200, 0x20},
+    {"K14-055", 0x0137, Core14, 2, 0x1000, 2, 0x100, 0x20},
+    {"K14-056", 0x0138, Core14, 4, 0x2000, 4, 0x200, 0x20},
+    {"K14-057", 0x0139, Core14, 1, 0x400, 2, 0x100, 0x20},
+    {"K14-058", 0x013a, Core14, 1, 0x200, 2, 0x100, 0x20},
+    {"K14-059", 0x013b, Core14, 1, 0x400, 2, 0x100, 0x20},
+    {"K14-060", 0x013c, Core14, 1, 0x400, 2, 0x100, 0x20},
+    {"K14-061", 0x013d, Core14, 1, 0x800, 2, 0x100, 0x20},
+    {"K14-062", 0x013e, Core14, 1, 0x800, 2, 0x100, 0x20},
+    {"K14-063", 0x013f, Core14, 1, 0x800, 4, 0x200, 0x20},
+    {"K14-064", 0x0140, Core14, 1, 0x800, 2, 0x100, 0x20},
+    {"K14-065", 0x0141, Core14, 1, 0x800, 2, 0x100, 0x20},
+    {"K14-066", 0x0142, Core14, 2, 0x1000, 2, 0x100, 0x20},
+    {"K14-067", 0x0143, Core14, 2, 0x1000, 2, 0x100, 0x20},
+    {"K14-068", 0x0144, Core14, 2, 0x1000, 2, 0x100, 0x20},
+    {"K14-069", 0x0145, Core14, 2, 0x1000, 2, 0x100, 0x20},
+    {"K14-070", 0x0146, Core14, 3, 0x1800, 4, 0x200, 0x20},
+    {"K14-071", 0x0147, Core14, 2, 0x1000, 2, 0x100, 0x20},
+    {"K14-072", 0x0148, Core14, 2, 0x1000, 2, 0x100, 0x20},
+    {"K14-073", 0x0149, Core14, 4, 0x2000, 4, 0x200, 0x20},
+    {"K14-074", 0x014a, Core14, 3, 0x1800, 4, 0x200, 0x20},
+    {"K14-075", 0x014b, Core14, 4, 0x2000, 4, 0x200, 0x20},
+    {"K14-076", 0x014c, Core14, 1, 0x800, 4, 0x200, 0x20},
+    {"K14-077", 0x014d, Core14, 2, 0x1000, 4, 0x200, 0x20},
+    {"K14-078", 0x014e, Core14, 2, 0x1000, 4, 0x200, 0x20},
+    {"K14-079", 0x014f, Core14, 2, 0x1000, 4, 0x200, 0x20},
+    {"K14-080", 0x0150, Core14, 1, 0x400, 4, 0x200, 0x20},
+    {"K14-081", 0x0151, Core14, 1, 0x800, 4, 0x200, 0x20},
+    {"K14-082", 0x0152, Core14, 1, 0x400, 2, 0x100, 0x0c},
+    {"K14-083", 0x0153, Core14, 2, 0x1000, 4, 0x200, 0x20},
+    {"K14-084", 0x0154, Core14, 2, 0x1000, 4, 0x200, 0x20},
+    {"K14-085", 0x0155, Core14, 2, 0x1000, 4, 0x200, 0x20},
+    {"K14-086", 0x0156, Core14, 4, 0x2000, 4, 0x200, 0x20},
+    {"K14-087", 0x0157, Core14, 1, 0x200, 2, 0x100, 0x20},
+    {"K14-088", 0x0158, Core14, 1, 0x400, 2, 0x100, 0x20},
+    {"K14-089", 0x0159, Core14, 1, 0x800, 2, 0x100, 0x20},
+    {"K12-090", 0x015a, Core12, 1, 0x200, 1, 0x20, 0x08},
+    {"K12-091", 0x015b, Core12, 1, 0x200, 1, 0x20, 0x08},
+    {"K12-092", 0x015c, Core12, 1, 0x200, 1, 0x20, 0x08},
+    {"K12-093", 0x015d, Core12, 1, 0x200, 1, 0x20, 0x08},
+    {"K12-094", 0x015e, Core12, 2, 0x400, 1, 0x20, 0x08},
+    {"K12-095", 0x015f, Core12, 4, 0x800, 4, 0x80, 0x08},
+    {"K12-096", 0x0160, Core12, 4, 0x800, 4, 0x80, 0x08},
+    {"K12-097", 0x0161, Core12, 4, 0x800, 4, 0x80, 0x08},
+    {"K12-098", 0x0162, Core12, 4, 0x800, 4, 0x80, 0x07},
+    {"K12-099", 0x0163, Core12, 4, 0x800, 4, 0x80, 0x07},
+    {"K14-100", 0x0164, Core14, 1, 0x800, 2, 0x100, 0x20},
+    {"K14-101", 0x0165, Core14, 1, 0x200, 2, 0x100, 0x20},
+    {"K14-102", 0x0166, Core14, 2, 0x1000, 2, 0x100, 0x20},
+    {"K14-103", 0x0167, Core14, 1, 0x800, 2, 0x100, 0x20},
+    {"K14-104", 0x0168, Core14, 2, 0x1000, 2, 0x100, 0x20},
+    {"K14-105", 0x0169, Core14, 1, 0x800, 2, 0x100, 0x20},
+    {"K14-106", 0x016a, Core14, 1, 0x200, 2, 0x100, 0x0c},
+    {"K14-107", 0x016b, Core14, 1, 0x400, 2, 0x100, 0x0c},
+    {"K14-108", 0x016c, Core14, 1, 0x400, 4, 0x200, 0x20},
+    {"K14-109", 0x016d, Core14, 1, 0x400, 4, 0x200, 0x20},
+    {"K14-110", 0x016e, Core14, 1, 0x800, 4, 0x200, 0x20},
+    {"K14-111", 0x016f, Core14, 1, 0x800, 4, 0x200, 0x20},
+    {"K14-112", 0x0170, Core14, 1, 0x400, 4, 0x200, 0x20},
+    {"K14-113", 0x0171, Core14, 1, 0x400, 4, 0x200, 0x20},
+    {"K14-114", 0x0172, Core14, 1, 0x800, 4, 0x200, 0x20},
+    {"K14-115", 0x0173, Core14, 2, 0x1000, 4, 0x200, 0x20},
+    {"K14-116", 0x0174, Core14, 2, 0x1000, 4, 0x200, 0x20},
+    {"K14-117", 0x0175, Core14, 4, 0x2000, 4, 0x200, 0x20},
+    {"K14-118", 0x0176, Core14, 4, 0x2000, 4, 0x200, 0x20},
+    {"K14-119", 0x0177, Core14, 1, 0x400, 4, 0x200, 0x20},
+    {"K14-120", 0x0178, Core14, 1, 0x800, 4, 0x200, 0x20},
+    {"K14-121", 0x0179, Core14, 1, 0x200, 2, 0x100, 0x0c},
+    {"K14-122", 0x017a, Core14, 1, 0x400, 2, 0x100, 0x0c},
+    {"K14-123", 0x017b, Core14, 1, 0x400, 2, 0x100, 0x0c},
+    {"K14-124", 0x017c, Core14, 2, 0x1000, 4, 0x200, 0x20},
+    {"K14-125", 0x017d, Core14, 1, 0x800, 4, 0x200, 0x20},
+    {"K14-126", 0x017e, Core14, 1, 0x800, 4, 0x200, 0x20},
+    {"K14-127", 0x017f, Core14, 1, 0x800, 4, 0x200, 0x20},
+    {"K14-128", 0x0180, Core14, 2, 0x1000, 4, 0x200, 0x20},
+    {"K14-129", 0x0181, Core14, 2, 0x1000, 4, 0x200, 0x20},
+    {"K14-130", 0x0182, Core14, 2, 0x1000, 4, 0x200, 0x20},
+    {"K14-131", 0x0183, Core14, 2, 0x1000, 4, 0x200, 0x20},
+    {"K14-132", 0x0184, Core14, 4, 0x2000, 4, 0x200, 0x20},
+    {"K14-133", 0x0185, Core14, 4, 0x2000, 4, 0x200, 0x20},
+    {"K14-134", 0x0186, Core14, 4, 0x2000, 4, 0x200, 0x20},
+    {"K14-135", 0x0187, Core14, 4, 0x2000, 4, 0x200, 0x20},
+    {"K14-136", 0x0188, Core14, 2, 0x1000, 4, 0x200, 0x20},
+    {"K12-137", 0x0189, Core12, 1, 0x200, 1, 0x20, 0x08},
+    {"K16-138", 0x018a, Core16, 1, 0x800, 4, 0x400, 0x20},
+    {"K16-139", 0x018b, Core16, 1, 0x800, 4, 0x400, 0x20},
+    {"K16-140", 0x018c, Core16, 1, 0x1000, 4, 0x400, 0x20},
+    {"K16-141", 0x018d, Core16, 1, 0x2000, 4, 0x400, 0x20},
+    {"K16-142", 0x018e, Core16, 1, 0x2000, 8, 0x800, 0x20},
+    {"K16-143", 0x018f, Core16, 2, 0x4000, 8, 0x800, 0x20},
+    {"K16-144", 0x0190, Core16, 2, 0x4000, 8, 0x800, 0x20},
+    {"K16-145", 0x0191, Core16, 2, 0x4000, 8, 0x800, 0x20},
+    {"K16-146", 0x0192, Core16, 2, 0x4000, 8, 0x800, 0x20},
+    {"K16-147", 0x0193, Core16, 1, 0x800, 4, 0x400, 0x20},
+    {"K16-148", 0x0194, Core16, 1, 0x1000, 4, 0x400, 0x20},
+    {"K16E-149", 0x0195, Core16E, 1, 0x4000, 2, 0x200, 0x00},
+    {"K16E-150", 0x0196, Core16E, 1, 0x8000, 6, 0x600, 0x00},
+    {"K16E-151", 0x0197, Core16E, 1, 0x4000, 2, 0x200, 0x00},
+    {"K16E-152", 0x0198, Core16E, 1, 0x8000, 6, 0x600, 0x00},
+    {"K16E-153", 0x0199, Core16E, 0, 0, 6, 0x600, 0x00},
+    {"K16E-154", 0x019a, Core16E, 1, 0x8000, 6, 0x600, 0x00},
+    {"K16E-155", 0x019b, Core16E, 0, 0, 6, 0x600, 0x00},
+    {"K16E-156", 0x019c, Core16E, 1, 0x8000, 6, 0x600, 0x00},
+    {"K16E-157", 0x019d, Core16E, 1, 0x1000, 1, 0x100, 0x00},
+    {"K16E-158", 0x019e, Core16E, 1, 0x2000, 1, 0x100, 0x00},
+    {"K16E-159", 0x019f, Core16E, 1, 0x1000, 2, 0x200, 0x00},
+    {"K16E-160", 0x01a0, Core16E, 1, 0x2000, 2, 0x200, 0x00},
+    {"K16E-161", 0x01a1, Core16E, 1, 0x4000, 3, 0x300, 0x00},
+    {"K16E-162", 0x01a2, Core16E, 1, 0x4000, 2, 0x200, 0x00},
+    {"K16E-163", 0x01a3, Core16E, 1, 0x8000, 6, 0x600, 0x00},
+    {"K16E-164", 0x01a4, Core16E, 1, 0x8000, 6, 0x600, 0x00},
+    {"K16E-165", 0x01a5, Core16E, 1, 0x1000, 2, 0x200, 0x00},
+    {"K16E-166", 0x01a6, Core16E, 1, 0x2000, 2, 0x200, 0x00},
+    {"K16E-167", 0x01a7, Core16E, 1, 0x4000, 3, 0x300, 0x00},
+    {"K16E-168", 0x01a8, Core16E, 1, 0x4000, 2, 0x200, 0x00},
+    {"K16E-169", 0x01a9, Core16E, 1, 0x8000, 6, 0x600, 0x00},
+    {"K16E-170", 0x01aa, Core16E, 1, 0x8000, 6, 0x600, 0x00},
+    {"K16E-171", 0x01ab, Core16E, 1, 0x10000, 15, 0xf00, 0x00},
+    {"K16E-172", 0x01ac, Core16E, 1, 0x20000, 15, 0xf00, 0x00},
+    {"K16E-173", 0x01ad, Core16E, 1, 0x10000, 15, 0xf00, 0x00},
+    {"K16E-174", 0x01ae, Core16E, 1, 0x20000, 15, 0xf00, 0x00},
+    {"K12-175", 0x01af, Core12, 2, 0x400, 2, 0x40, 0x07},
+    {"K12-176", 0x01b0, Core12, 2, 0x400, 2, 0x40, 0x07},
+};
+
+constexpr ProcType typeCount = static_cast<ProcType>(sizeof processors / sizeof processors[0]);
+static_assert(typeCount == 176, "176 processor types");
+
+const ProcessorRow& row(ProcType type) {
+  INVARIANT(type >= 1 && type <= typeCount);
+  return processors[type - 1];
+}
+
+const InstSetGeometry& geometry(ProcType type) { return instSetGeometry[row(type).instSet]; }
+
+}  // namespace
+
+InstSet getInstSet(ProcType type) { return row(type).instSet; }
+const char* getPcdProcName(ProcType type) { return row(type).name; }
+PcdProcType getPcdProcType(ProcType type) { return row(type).code; }
+
+ProcType convertPcdProcType(PcdProcType code) {
+  for (ProcType type = 1; type <= typeCount; ++type)
+    if (row(type).code == code)
+      return type;
+  INVARIANT(isPcdProcTypeSupported(code));
+  return 0;
+}
+
+bool isPcdProcTypeSupported(PcdProcType code) {
+  for (ProcType type = 1; type <= typeCount; ++type)
+    if (row(type).code == code)
+      return true;
+  return false;
+}
+
+bool convertPcdProcName(const char* name, ProcType* type) {
+  INVARIANT(name != nullptr && type != nullptr);
+  for (ProcType candidate = 1; candidate <= typeCount; ++candidate) {
+    if (platform::equalNoCase(name, row(candidate).name)) {
+      *type = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+uint16_t getDataBankNumber(ProcType type, uint32_t address) {
+  return static_cast<uint16_t>(address >> geometry(type).bankShift);
+}
+
+uint16_t getDataBankOffset(ProcType type, uint32_t address) {
+  return static_cast<uint16_t>(address & geometry(type).offsetMask);
+}
+
+bool isGpr(ProcType type, uint32_t address) {
+  if (getInstSet(type) == Core16E)
+    return true;
+  return getDataBankOffset(type, address) >= row(type).firstGprOffset;
+}
+
+uint16_t getRomWidth(ProcType type) { return geometry(type).romWidth; }
+uint16_t getRamWidth(ProcType type) { return geometry(type).ramWidth; }
+uint16_t getNumberOfPages(ProcType type) { return row(type).pages; }
+uint32_t getProgramLocations(ProcType type) { return row(type).programLocations; }
+uint32_t getLocationsPerPage(ProcType type) { return geometry(type).locationsPerPage; }
+uint16_t getNumberOfBanks(ProcType type) { return row(type).banks; }
+uint32_t getDataLocations(ProcType type) { return row(type).dataLocations; }
+uint32_t getLocationsPerBank(ProcType type) { return geometry(type).locationsPerBank; }
+uint32_t getMaxROMAddr(ProcType type) { return geometry(type).maxRomAddress; }
+uint32_t getMaxRAMAddr(ProcType type) { return geometry(type).maxRamAddress; }

@@ -1,0 +1,43 @@
+#include "ChildProgram.h"
+
+#include <cstdio>
+
+#include "Platform.h"
+
+// The reports keep their historical program names.
+const ChildProgram linkerProgram = {"_ostrel", "Error spawning _ostrel.exe"};
+const ChildProgram codConverterProgram = {"quelm", "Error spawning quelm.exe"};
+const ChildProgram hexConverterProgram = {"brask", "Error spawning brask.exe"};
+
+namespace {
+
+// 255 is a child's exit(-1): its help screen or a fatal report. It has always
+// been reported like a failed start, since the two could not be told apart.
+const int childEndedWithMinusOne = 255;
+
+} // namespace
+
+std::string programDirectory() {
+  std::string path = platform::ownExecutablePath();
+  std::string::size_type slash = path.find_last_of('/');
+  if (slash == std::string::npos)
+    return std::string();
+  return path.substr(0, slash + 1);
+}
+
+bool runChild(const ChildProgram& child, const std::string& programDirectory,
+              const std::vector<std::string>& arguments, int& shellStatus) {
+  // Without its own directory the shell could only guess, from the working
+  // directory or the search path, which programs to run; it runs none.
+  int status = programDirectory.empty()
+                   ? -1
+                   : platform::runProgram(programDirectory + child.cFileName, arguments);
+  // -1 also stands for a child killed by a signal: a failure all the same.
+  if (status == -1 || status == childEndedWithMinusOne) {
+    std::printf("%s\n", child.cSpawnError);
+    shellStatus = 1;
+    return false;
+  }
+  shellStatus = status;
+  return status == 0;
+}

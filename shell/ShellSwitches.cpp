@@ -1,0 +1,71 @@
+#include "ShellSwitches.h"
+
+#include <cctype>
+
+#include "Platform.h"
+
+namespace {
+
+// An absolute file name such as /opt/main.o would otherwise read as an /o
+// switch; the linker takes an existing name as a file, and so must the shell,
+// or the converters would look for an executable the linker never wrote.
+bool isSwitch(const std::string& argument) {
+  if (argument.size() < 2)
+    return false; // "", "/" and "-" have no letter
+  if (argument[0] == '-')
+    return true;
+  return argument[0] == '/' && !platform::pathExists(argument);
+}
+
+char switchLetter(const std::string& argument) {
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(argument[1])));
+}
+
+// The value is the rest of the argument, or the next argument when the rest is
+// empty; that argument is then consumed and not scanned itself.
+std::string takeValue(const std::vector<std::string>& arguments, std::size_t& index) {
+  std::string rest = arguments[index].substr(2);
+  if (!rest.empty())
+    return rest;
+  if (index + 1 < arguments.size())
+    return arguments[++index];
+  return std::string();
+}
+
+} // namespace
+
+ShellSwitches scanArguments(const std::vector<std::string>& arguments) {
+  ShellSwitches switches;
+  for (std::size_t index = 0; index < arguments.size(); ++index) {
+    if (!isSwitch(arguments[index]))
+      continue;
+    switch (switchLetter(arguments[index])) {
+    case 'a':
+      switches.cHexFormat = takeValue(arguments, index);
+      switches.cFormatGiven = true;
+      break;
+    case 'n':
+      switches.cPageLength = takeValue(arguments, index);
+      switches.cPageLengthGiven = true;
+      break;
+    case 'o':
+      switches.cOutputName = takeValue(arguments, index);
+      switches.cOutputGiven = true;
+      break;
+    case 'd':
+      switches.cNoListing = true;
+      break;
+    case 'q':
+      switches.cQuiet = true;
+      break;
+    case 'v':
+      switches.cVerbose = true;
+      break;
+    default:
+      break; // the linker's business alone
+    }
+  }
+  if (!switches.cOutputGiven)
+    switches.cOutputName = "a.out";
+  return switches;
+}

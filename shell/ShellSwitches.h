@@ -1,0 +1,24 @@
+#ifndef OSTREL_SHELL_SHELLSWITCHES_H
+#define OSTREL_SHELL_SHELLSWITCHES_H
+
+#include <string>
+#include <vector>
+
+// What the shell itself takes from the linker's command line: only what the
+// two converters need. Values are kept exactly as given; the linker checks them.
+struct ShellSwitches {
+  std::string cOutputName; // "a.out" when no /o switch was seen
+  std::string cHexFormat;
+  std::string cPageLength;
+  bool cFormatGiven = false;
+  bool cPageLengthGiven = false;
+  bool cOutputGiven = false;
+  bool cNoListing = false;
+  bool cQuiet = false;
+  bool cVerbose = false;
+};
+
+// Scans the arguments behind the program name.
+ShellSwitches scanArguments(const std::vector<std::string>& arguments);
+
+#endif

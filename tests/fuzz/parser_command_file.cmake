@@ -1,0 +1,1 @@
+ostrel_add_fuzzer(parser_command_file ${CMAKE_CURRENT_SOURCE_DIR}/parser_command_file.cpp linker_driver)

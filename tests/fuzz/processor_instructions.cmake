@@ -1,0 +1,1 @@
+ostrel_add_fuzzer(processor_instructions ${CMAKE_CURRENT_SOURCE_DIR}/processor_instructions.cpp processor)
