@@ -128,7 +128,17 @@ bool Hex::checkAddresses(HexFormat format) const {
   return true;
 }
 
+// About 2.8 characters a byte in full records, and a line of overhead for
+// each record a range starts or ends short.
+static size_t estimatedText(const std::vector<HexRange>& ranges) {
+  size_t size = 64;
+  for (const HexRange& range : ranges)
+    size += range.cData.size() / 16 * 44 + 2 * 44 + 16;
+  return size;
+}
+
 void Hex::writeBytewise(std::string& out, HexFormat format) {
+  out.reserve(estimatedText(cRanges));
   bool first = true;
   for (HexRange& range : cRanges) {
     uint32_t addr = range.cStart;
@@ -146,6 +156,8 @@ void Hex::writeBytewise(std::string& out, HexFormat format) {
 }
 
 void Hex::writeSplit(std::string& low, std::string& high) {
+  low.reserve(estimatedText(cRanges) / 2 + 64);
+  high.reserve(estimatedText(cRanges) / 2 + 64);
   bool first = true;
   for (HexRange& range : cRanges) {
     uint32_t w = range.cStart / 2;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Data.h"
@@ -14,6 +15,7 @@ class HexRange {
 public:
   HexRange() : cStart(0) {}
   HexRange(uint32_t start, const Data& data) : cStart(start), cData(data) {}
+  HexRange(uint32_t start, Data&& data) : cStart(start), cData(std::move(data)) {}
   void print(std::ostream& os) const;
 
   uint32_t cStart;

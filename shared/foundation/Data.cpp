@@ -19,7 +19,23 @@ Data::Data(uint32_t n) : cLength(n), cBytes(nullptr) {
 
 Data::Data(const Data& other) : Data(other.cLength, reinterpret_cast<const char*>(other.cBytes)) {}
 
+Data::Data(Data&& other) noexcept : cLength(other.cLength), cBytes(other.cBytes) {
+  other.cLength = 0;
+  other.cBytes = nullptr;
+}
+
 Data::~Data() { delete[] cBytes; }
+
+Data& Data::operator=(Data&& other) noexcept {
+  if (&other != this) {
+    delete[] cBytes;
+    cLength = other.cLength;
+    cBytes = other.cBytes;
+    other.cLength = 0;
+    other.cBytes = nullptr;
+  }
+  return *this;
+}
 
 Data& Data::operator=(const Data& other) {
   if (&other == this)

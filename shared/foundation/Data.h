@@ -11,8 +11,12 @@ public:
   Data(uint32_t n, const char* src);
   explicit Data(uint32_t n);
   Data(const Data& other);
+  // Moves hand the storage over, so large section contents are not copied
+  // on their way through containers.
+  Data(Data&& other) noexcept;
   ~Data();
   Data& operator=(const Data& other);
+  Data& operator=(Data&& other) noexcept;
 
   unsigned char* bytes() { return cBytes; }
   const unsigned char* bytes() const { return cBytes; }

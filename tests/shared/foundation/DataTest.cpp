@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -42,6 +43,20 @@ TEST(Data, CopiesAreDeepAndSelfAssignmentKeepsStorage) {
   a = self;
   EXPECT_EQ(a.bytes(), before);
   EXPECT_EQ(a.size(), 3u);
+}
+
+TEST(Data, MovesHandOverTheStorage) {
+  Data a(3, "abc");
+  unsigned char* storage = a.bytes();
+  Data b(std::move(a));
+  EXPECT_EQ(b.bytes(), storage);
+  EXPECT_EQ(a.size(), 0u);
+  EXPECT_EQ(a.bytes(), nullptr);
+  Data c(2, "xy");
+  c = std::move(b);
+  EXPECT_EQ(c.bytes(), storage);
+  EXPECT_EQ(c.size(), 3u);
+  EXPECT_EQ(b.bytes(), nullptr);
 }
 
 TEST(Data, Append) {

@@ -1,0 +1,116 @@
+#include "coff2hex.h"
+
+#include <sstream>
+#include <utility>
+
+#include "Error.h"
+#include "Invariant.h"
+#include "FileInfo.h"
+#include "Processor.h"
+#include "StringHelpers.h"
+
+void AddrRange::print(std::ostream& os) const {
+  os << "AddrRange:  cStart=" << hexPrint(cStart, 4) << "cEnd=" << hexPrint(cEnd, 4) << std::endl;
+}
+
+bool coff2hex::isValidAddr(uint64_t addr, const std::list<AddrRange>& ranges) {
+  for (const AddrRange& range : ranges)
+    if (range.contains(addr))
+      return true;
+  return false;
+}
+
+bool coff2hex::checkTarget(const Coff& coff) {
+  std::ostringstream message;
+  if (coff.cFileHdr.f_opthdr != OPTHDR_SIZE) {
+    message << "Coff file '" << coff.cFileName << "' has no optional file header; its processor is unknown."
+            << std::ends;
+  } else if (!isPcdProcTypeSupported(static_cast<PcdProcType>(coff.cOptHdr.proc_type & 0xFFFF))) {
+    message << "Coff file '" << coff.cFileName << "' is for the unknown processor code "
+            << hexPrint(coff.cOptHdr.proc_type & 0xFFFF, 2) << "." << std::ends;
+  } else {
+    uint32_t width = coff.cOptHdr.rom_width_bits;
+    if (width == 8 || width == 12 || width == 14 || width == 16)
+      return true;
+    message << "Coff file '" << coff.cFileName << "' has the unsupported program memory width " << width << "."
+            << std::ends;
+  }
+  Error::report(Error::error, "coff2hex::checkTarget()", message, false);
+  return false;
+}
+
+// A byte address that a HEX file cannot hold (above 4 GB) would wrap silently.
+bool coff2hex::addRange(const std::string& name, uint64_t byteAddress, Data bytes) {
+  if (byteAddress + bytes.size() - 1 > 0xFFFFFFFFull) {
+    std::ostringstream message;
+    message << "Section '" << name << "' lies beyond the byte addresses of a hex file." << std::ends;
+    Error::report(Error::error, "coff2hex::transform()", message, false);
+    return false;
+  }
+  cRanges.push_back(HexRange(static_cast<uint32_t>(byteAddress), std::move(bytes)));
+  return true;
+}
+
+bool coff2hex::addWholeSection(const std::string& name, uint64_t byteAddress, const Data& bytes) {
+  Data copy(bytes);
+  if (copy.size() % 2 != 0)
+    copy.append(Data(1));
+  return addRange(name, byteAddress, std::move(copy));
+}
+
+// Walks the section in two-byte steps; each run of steps whose addresses lie in
+// a range becomes one HEX range. A run never continues into the next section.
+bool coff2hex::addSelectedRuns(const std::string& name, uint32_t paddr, uint32_t bytesPerWord, const Data& bytes,
+                               const std::list<AddrRange>& ranges) {
+  Data copy(bytes);
+  if (copy.size() % 2 != 0)
+    copy.append(Data(1));
+  const char* data = reinterpret_cast<const char*>(copy.bytes());
+  bool open = false;
+  uint64_t runStart = 0;
+  uint32_t runOffset = 0;
+  for (uint32_t o = 0; o < bytes.size(); o += 2) {
+    uint64_t a = uint64_t(paddr) + o / bytesPerWord;
+    bool selected = isValidAddr(a, ranges);
+    if (selected && !open) {
+      open = true;
+      runStart = a;
+      runOffset = o;
+    } else if (!selected && open) {
+      open = false;
+      if (!addRange(name, runStart * bytesPerWord, Data(o - runOffset, data + runOffset)))
+        return false;
+    }
+  }
+  if (open)
+    return addRange(name, runStart * bytesPerWord, Data(copy.size() - runOffset, data + runOffset));
+  return true;
+}
+
+// The output lies beside the executable, under its name without extension.
+void coff2hex::setBaseName(const std::string& fileName) {
+  FileInfo info(fileName);
+  cFileBaseName = info.besideName(info.basename());
+}
+
+Hex* coff2hex::transform(Coff& coff, std::list<AddrRange>& ranges) {
+  uint32_t bytesPerWord = (coff.cOptHdr.rom_width_bits + 7) / 8;
+  INVARIANT(bytesPerWord == 1 || bytesPerWord == 2);
+  for (const auto& entry : coff.cScnHdr) {
+    Coff::ScnType type = Coff::getScnType(entry.second);
+    if (type != Coff::code && type != Coff::romdata)
+      continue;
+    auto raw = coff.cRawData.find(entry.first);
+    if (raw == coff.cRawData.end() || raw->second.size() == 0)
+      continue;
+    uint32_t paddr = entry.second.s_paddr;
+    bool added = ranges.empty() ? addWholeSection(entry.first, uint64_t(paddr) * bytesPerWord, raw->second)
+                                : addSelectedRuns(entry.first, paddr, bytesPerWord, raw->second, ranges);
+    if (!added)
+      return nullptr;
+  }
+  if (!ranges.empty() && cRanges.empty())
+    return nullptr;
+  setBaseName(coff.cFileName);
+  return this;
+}

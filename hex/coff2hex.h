@@ -1,0 +1,28 @@
+#ifndef OSTREL_HEX_COFF2HEX_H
+#define OSTREL_HEX_COFF2HEX_H
+
+#include <list>
+
+#include "AddrRange.h"
+#include "Coff.h"
+#include "Hex.h"
+
+// The HEX converter: it is itself the image it fills from an executable.
+class coff2hex : public Hex {
+public:
+  // The executable's processor and program-memory width must be known before
+  // anything is converted: without them the bytes per word cannot be told.
+  static bool checkTarget(const Coff& coff);
+  // Null when the ranges select no byte, or when the data cannot be addressed.
+  Hex* transform(Coff& coff, std::list<AddrRange>& ranges);
+  static bool isValidAddr(uint64_t addr, const std::list<AddrRange>& ranges);
+
+private:
+  bool addWholeSection(const std::string& name, uint64_t byteAddress, const Data& bytes);
+  bool addSelectedRuns(const std::string& name, uint32_t paddr, uint32_t bytesPerWord, const Data& bytes,
+                       const std::list<AddrRange>& ranges);
+  bool addRange(const std::string& name, uint64_t byteAddress, Data bytes);
+  void setBaseName(const std::string& fileName);
+};
+
+#endif
