@@ -1,8 +1,10 @@
 // Converts a Core16E executable of 64 KiB of code with 20,000 symbols and
 // 50,000 line entries over 50 source files (scale 1), and the same at larger
-// scales (default 1 2 4): code, symbols and line entries grow with the scale,
-// the number of sources stays 50. Prints the time of reading the executable,
-// converting it with its listing, and writing the COD file.
+// scales (default 1 2 4 8): code, symbols and line entries grow with the
+// scale, the number of sources stays 50. Prints the best of three times of
+// reading the executable, converting it with its listing, and writing the COD
+// file. Beyond scale 8 the COD file would need more blocks than its 16-bit
+// block numbers reach, which the writer refuses.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -106,12 +108,11 @@ void run(int scale, const std::string& dir) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-  Error::quiet(true);
   std::vector<int> scales;
   for (int i = 1; i < argc; ++i)
     scales.push_back(std::atoi(argv[i]));
   if (scales.empty())
-    scales = {1, 2, 4};
+    scales = {1, 2, 4, 8};
   char pattern[] = "/tmp/quelm-bench-XXXXXX";
   if (::mkdtemp(pattern) == nullptr)
     return 1;

@@ -45,7 +45,8 @@ bool Coff2Cod::doNextFile(Coff& coff, std::size_t& index) {
   SourceFile file;
   if (cIncludeDepth >= MaxIncludeDepth) {
     Error::report(Error::warning, "Coff2Cod::doNextFile()",
-                  "Source file '" + source.name + "' is included too deeply.\nThis file will not be present in the list file.",
+                  "Source file '" + source.name +
+                      "' is included too deeply.\nThis file will not be present in the list file.",
                   false);
     skipSource(index);
     return false;
