@@ -28,7 +28,9 @@
 // - code slots 0 to 127;
 // - long symbols and debug messages with a length byte of 1 to 127, at least
 //   the length of their text (longer names must be cut before).
-// Directory 0's Source names the file that write creates.
+// write() creates the file that directory 0's Source names; write(fileName)
+// creates the file of that name whatever Source holds, for a COD file whose
+// path does not fit the 63 characters of Source.
 class Cod {
 public:
   // A block number is a signed 16-bit field, so a file has blocks 0 to 32767.
@@ -40,10 +42,14 @@ public:
   // NextDir, Date and Time of the directories. False, after an error report
   // and without changing anything, when the image needs more than MaxBlocks.
   bool preWrite();
+  // The same, with `fileName` naming the file in the message.
+  bool preWrite(const std::string& fileName);
   // Writes the file named by the first directory's Source, through a
   // temporary file, so a failure leaves no half-written file. False after an
   // error report.
   bool write();
+  // The same under the name given; the messages name it too.
+  bool write(const std::string& fileName);
 
   // Null after an error report; the file is never half read into the result.
   static std::unique_ptr<Cod> make(const char* name);

@@ -67,8 +67,13 @@ void stampDateAndTime(Directory& first) {
 
 bool Cod::preWrite() {
   checkImageShape(*this);
+  return preWrite(fileName());
+}
+
+bool Cod::preWrite(const std::string& name) {
+  checkImageShape(*this);
   BlockCounts counts = BlockCounts::of(*this);
-  if (!counts.fitBlockNumbers(fileName(), "Cod::preWrite()"))
+  if (!counts.fitBlockNumbers(name, "Cod::preWrite()"))
     return false;
   BlockNumbers numbers(counts.numDirectoryBlock);
   numberCodeBlocks(*this, numbers);

@@ -73,7 +73,11 @@ bool Cod::writeBlockList(std::FILE* file, const std::string& name, const std::li
 
 bool Cod::write() {
   checkImageShape(*this);
-  std::string name = fileName();
+  return write(fileName());
+}
+
+bool Cod::write(const std::string& name) {
+  checkImageShape(*this);
   // preWrite has refused such an image already; never write wrapped block numbers.
   if (!BlockCounts::of(*this).fitBlockNumbers(name, "Cod::write()"))
     return false;

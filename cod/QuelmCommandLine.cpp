@@ -1,0 +1,70 @@
+#include "QuelmCommandLine.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdint>
+
+const char* QuelmCommandLine::usage() {
+  return "Usage: quelm [-n, /n <listingPageLength>] [-d, /d] [-q, /q] <coffFile>";
+}
+
+bool QuelmCommandLine::isQuietSwitch(const std::string& argument) {
+  return argument == "-q" || argument == "/q" || argument == "-Q" || argument == "/Q";
+}
+
+int QuelmCommandLine::pageLengthValue(const std::string& text) {
+  std::size_t p = 0;
+  while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p])))
+    ++p;
+  bool negative = false;
+  if (p < text.size() && (text[p] == '+' || text[p] == '-'))
+    negative = text[p++] == '-';
+  int64_t value = 0;
+  for (; p < text.size() && text[p] >= '0' && text[p] <= '9'; ++p)
+    if (value <= INT_MAX)
+      value = value * 10 + (text[p] - '0');
+  if (negative)
+    value = -value;
+  if (value > INT_MAX)
+    return INT_MAX;
+  if (value < INT_MIN)
+    return INT_MIN;
+  return static_cast<int>(value);
+}
+
+namespace {
+
+// The switch letter is folded to lower case; the rest stays as typed.
+std::string folded(const std::string& argument) {
+  std::string copy = argument;
+  if (copy.size() >= 2 && (copy[0] == '-' || copy[0] == '/') && copy[1] >= 'A' && copy[1] <= 'Z')
+    copy[1] = static_cast<char>(copy[1] - 'A' + 'a');
+  return copy;
+}
+
+} // namespace
+
+bool QuelmCommandLine::parse(const std::vector<std::string>& arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string copy = folded(arguments[i]);
+    if (copy == "-n" || copy == "/n") {
+      // The next argument is the value, whatever it looks like.
+      if (++i >= arguments.size())
+        return false;
+      pageLength = pageLengthValue(arguments[i]);
+      pageLengthGiven = true;
+    } else if (copy == "-q" || copy == "/q") {
+      // Taken by the quiet pre-scan.
+    } else if (copy == "-v" || copy == "/v") {
+      verbose = true;
+    } else if (copy == "-d" || copy == "/d") {
+      noList = true;
+    } else if (coffFileName.empty()) {
+      // An empty argument leaves the name empty, so a later one still counts.
+      coffFileName = arguments[i];
+    } else {
+      return false;
+    }
+  }
+  return !coffFileName.empty();
+}

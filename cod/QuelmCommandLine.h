@@ -1,0 +1,30 @@
+#ifndef OSTREL_COD_QUELMCOMMANDLINE_H
+#define OSTREL_COD_QUELMCOMMANDLINE_H
+
+#include <string>
+#include <vector>
+
+// The command line of quelm. Each switch is a whole argument, "-" or "/" and
+// one letter in either case; "/n" takes the next argument as its value; any
+// other argument is the COFF file name, of which there must be exactly one.
+class QuelmCommandLine {
+public:
+  static const char* usage();
+  // "-q", "/q", "-Q" or "/Q", exactly.
+  static bool isQuietSwitch(const std::string& argument);
+  // The page length as "/n" reads it: blanks, a sign and decimal digits up to
+  // the first other character; 0 without digits. Values beyond int stop at
+  // its limits.
+  static int pageLengthValue(const std::string& text);
+
+  // The arguments after the program name. False for a wrong command line.
+  bool parse(const std::vector<std::string>& arguments);
+
+  int pageLength = 0;
+  bool pageLengthGiven = false;
+  bool noList = false;
+  bool verbose = false;
+  std::string coffFileName;
+};
+
+#endif

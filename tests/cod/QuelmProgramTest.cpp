@@ -1,0 +1,210 @@
+// The program quelm run as a user runs it: its command line, messages, exit
+// statuses and the files it leaves.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "CodBytes.h"
+#include "Executables.h"
+#include "Platform.h"
+
+using namespace fixture;
+
+namespace {
+
+const std::string kBanner = "QUELM 3.10, COFF to COD File Converter\n"
+                            "Free software toolchain; provided as is, without warranty.\n";
+const std::string kUsage = "Usage: quelm [-n, /n <listingPageLength>] [-d, /d] [-q, /q] <coffFile>\n";
+const std::string kNoErrors = "Errors    : 0\n\n";
+
+// prog.cof: one line of Core14 code from prog.asm, in the run's directory.
+// Its source has seven lines, so page lengths show in the listing.
+void writeExecutable(const TempDir& dir, const std::string& name = "prog.cof") {
+  writeFile(dir.file("prog.asm"), "  movlw 5\nl2\nl3\nl4\nl5\nl6\nl7\n");
+  CoffBuilder builder = executable(core14, 14);
+  CoffBuilder::Section text = section(".text", code, words({0x3005}), 0);
+  text.lines = {{0, 1, 0}};
+  builder.addSection(text);
+  builder.addSymbol(fileSymbol("prog.asm"));
+  builder.addSymbol(marker(".eof"));
+  builder.addSymbol(CoffBuilder::Symbol("main", 0, 1, 0, cExt));
+  writeFile(dir.file(name), builder.build().bytes);
+}
+
+int formFeeds(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\f')); }
+
+struct Case {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string output;
+  int status;
+  bool cod;     // prog.cod written
+  int listPages; // pages of prog.lst, 0 for none
+};
+
+// The command-line table: what is printed, the status, the files made.
+TEST(QuelmProgram, CommandLine) {
+  const std::string warning = "Warning - no listing file generated: /n switch ignored\n";
+  const Case cases[] = {
+      {"no arguments", {}, kBanner + kUsage, 1, false, 0},
+      {"quiet alone", {"/q"}, "", 1, false, 0},
+      {"quiet, upper case", {"-Q"}, "", 1, false, 0},
+      {"/n as the last argument after a file name", {"prog.cof", "/n"}, kBanner + kUsage, 1, false, 0},
+      {"-N as the last argument", {"prog.cof", "-N"}, kBanner + kUsage, 1, false, 0},
+      {"two file names", {"prog.cof", "other.cof"}, kBanner + kUsage, 1, false, 0},
+      {"unknown switch beside a file name", {"/x", "prog.cof"}, kBanner + kUsage, 1, false, 0},
+      {"empty argument after the file name", {"prog.cof", ""}, kBanner + kUsage, 1, false, 0},
+      {"only an empty argument", {""}, kBanner + kUsage, 1, false, 0},
+      {"unknown switch alone is a file name", {"/X"},
+       kBanner + "Error - Could not open Coff file '/X' for reading.\nErrors    : 1\n\n", 1, false, 0},
+      {"missing file", {"none.cof"},
+       kBanner + "Error - Could not open Coff file 'none.cof' for reading.\nErrors    : 1\n\n", 1, false, 0},
+      {"success", {"prog.cof"}, kBanner + kNoErrors, 0, true, 1},
+      {"empty argument before the file name", {"", "prog.cof"}, kBanner + kNoErrors, 0, true, 1},
+      {"quiet success", {"prog.cof", "-q"}, "", 0, true, 1},
+      {"page length 3", {"/n", "3", "prog.cof"}, kBanner + kNoErrors, 0, true, 3},
+      {"switch after the file name", {"prog.cof", "-n", "3"}, kBanner + kNoErrors, 0, true, 3},
+      {"page length digits then letters", {"/N", "3abc", "prog.cof"}, kBanner + kNoErrors, 0, true, 3},
+      {"page length without digits", {"/n", "abc", "prog.cof"}, kBanner + kNoErrors, 0, true, 1},
+      {"/n takes /d as its value", {"/n", "/d", "prog.cof"}, kBanner + kNoErrors, 0, true, 1},
+      {"no listing", {"/D", "prog.cof"}, kBanner + kNoErrors, 0, true, 0},
+      {"no listing and page length", {"/d", "/n", "3", "prog.cof"}, kBanner + kNoErrors, 0, true, 0},
+      {"no listing and page length, verbose", {"/d", "/n", "3", "/V", "prog.cof"},
+       kBanner + warning + "Errors    : 0\nWarnings  : 1\n\n", 0, true, 0},
+      {"verbose success", {"-v", "prog.cof"}, kBanner + "Errors    : 0\nWarnings  : 0\n\n", 0, true, 1},
+      {"quiet and verbose, failing", {"/q", "/v", "none.cof"}, "", 1, false, 0},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeExecutable(dir);
+    RunResult run = runProgram("quelm", c.arguments, dir.path());
+    EXPECT_EQ(run.output, c.output) << c.name;
+    EXPECT_EQ(run.status, c.status) << c.name;
+    EXPECT_EQ(platform::pathExists(dir.file("prog.cod")), c.cod) << c.name;
+    EXPECT_EQ(platform::pathExists(dir.file("prog.lst")), c.listPages > 0) << c.name;
+    if (c.listPages > 0) {
+      EXPECT_EQ(formFeeds(readFile(dir.file("prog.lst"))), c.listPages - 1) << c.name;
+    }
+  }
+}
+
+// Failures after the command line: the message, the summary, status 1 (or
+// 255 after a fatal report), and neither the COD file nor the listing.
+TEST(QuelmProgram, FailedConversionsLeaveNoFiles) {
+  struct Failure {
+    const char* name;
+    CoffBuilder builder;
+    std::string output;
+    int status;
+  };
+  CoffBuilder gnu(CoffBuilder::Variant::gnu);
+  gnu.addSection(section(".text", code, words({0x3005}), 0));
+  CoffBuilder dataOnly = executable(core14, 14);
+  dataOnly.addSection(section(".data", idata, "\x01", 0));
+  CoffBuilder unknown = executable(0x0100, 14);
+  unknown.addSection(section(".text", code, words({0x3005}), 0));
+  CoffBuilder longSource = executable(core14, 14);
+  longSource.addSection(section(".text", code, words({0x3005}), 0));
+  longSource.addSymbol(fileSymbol(std::string(63, 's')));
+  CoffBuilder badName = executable(core14, 14);
+  badName.addSection(section(".text", code, words({0x3005}), 0));
+  CoffBuilder::Symbol symbol("a_long_symbol_name", 0, 1, 0, cExt);
+  badName.addSymbol(symbol);
+  std::string badNameBytes = badName.build().bytes;
+  CoffBuilder::putU32(badNameBytes, badName.build().symbolOffset(0) + 4, 999); // no string there
+
+  const Failure failures[] = {
+      {"no optional header", gnu, "Error - Coff file 'prog.cof' missing optional file header.\nErrors    : 1\n\n", 1},
+      {"no code", dataOnly,
+       "Error - Coff file 'prog.cof' must contain at least one 'code' or 'romdata' section.\nErrors    : 1\n\n", 1},
+      {"unknown processor", unknown,
+       "Error - Coff file 'prog.cof' is for an unknown processor (code 0x100).\nErrors    : 1\n\n", 1},
+      {"source name too long", longSource,
+       "Error - Source file '" + std::string(63, 's') +
+           "' name exceeds file format maximum of 62 characters.\nErrors    : 1\n\n",
+       1},
+  };
+  for (const Failure& f : failures) {
+    TempDir dir;
+    writeFile(dir.file("prog.cof"), f.builder.build().bytes);
+    RunResult run = runProgram("quelm", {"prog.cof"}, dir.path());
+    EXPECT_EQ(run.output, kBanner + f.output) << f.name;
+    EXPECT_EQ(run.status, f.status) << f.name;
+    EXPECT_FALSE(platform::pathExists(dir.file("prog.cod"))) << f.name;
+    EXPECT_FALSE(platform::pathExists(dir.file("prog.lst"))) << f.name;
+  }
+
+  TempDir dir;
+  writeFile(dir.file("prog.cof"), badNameBytes);
+  RunResult run = runProgram("quelm", {"prog.cof"}, dir.path());
+  EXPECT_EQ(run.output, kBanner + "Error - Unable to find symbol name in string table.\nErrors    : 1\n\n");
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(readFile(dir.file("prog.cof")), badNameBytes);
+  EXPECT_FALSE(platform::pathExists(dir.file("prog.cod")));
+}
+
+TEST(QuelmProgram, UnwritableOutputs) {
+  {
+    // A directory where the listing goes: no listing, no COD file.
+    TempDir dir;
+    writeExecutable(dir);
+    ASSERT_EQ(::mkdir(dir.file("prog.lst").c_str(), 0700), 0);
+    RunResult run = runProgram("quelm", {"prog.cof"}, dir.path());
+    EXPECT_EQ(run.output, kBanner + "Error - Could not write list file 'prog.lst'.\nErrors    : 1\n\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(platform::pathExists(dir.file("prog.cod")));
+  }
+  {
+    TempDir dir;
+    writeExecutable(dir);
+    ASSERT_EQ(::mkdir(dir.file("prog.cod").c_str(), 0700), 0);
+    RunResult run = runProgram("quelm", {"/d", "prog.cof"}, dir.path());
+    EXPECT_EQ(run.output, kBanner + "Error - Could not write Cod file 'prog.cod'.\nErrors    : 1\n\n");
+    EXPECT_EQ(run.status, 1);
+  }
+}
+
+// The files of a run, beside the executable in its own directory, with the
+// time fields masked: the COD file byte for byte and the listing's rows.
+TEST(QuelmProgram, FilesBesideTheExecutable) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("out").c_str(), 0700), 0);
+  writeExecutable(dir, "out/prog.out");
+  RunResult run = runProgram("quelm", {"out/prog.out"}, dir.path());
+  EXPECT_EQ(run.output, kBanner + kNoErrors);
+  ASSERT_EQ(run.status, 0);
+
+  std::string cod = readFile(dir.file("out/prog.cod"));
+  // Directory, one code block, symbols, source name, line records, memory
+  // range, long symbols.
+  ASSERT_EQ(cod.size(), 7u * 512);
+  EXPECT_EQ(cod.substr(field::SourceLen, 14), bytes({12}) + "out/prog.cod" + zeros(1));
+  EXPECT_EQ(cod.substr(field::DateLen, 1), bytes({7}));
+  EXPECT_EQ(cod.substr(field::SymTab, 12), bytes({2, 0, 2, 0, 3, 0, 3, 0, 4, 0, 4, 0}));
+  EXPECT_EQ(cod.substr(field::MemMapOfs, 4), bytes({5, 0, 5, 0}));
+  EXPECT_EQ(cod.substr(field::LSymTab, 4), bytes({6, 0, 6, 0}));
+  EXPECT_EQ(cod.substr(512, 512), words({0x3005}) + zeros(510));
+  EXPECT_EQ(cod.substr(2 * 512, 16), bytes({4, 'm', 'a', 'i', 'n', 0, 0, 0, 0, 0, 0, 0, 0, 46, 0, 0}));
+  EXPECT_EQ(cod.substr(3 * 512, 10), bytes({8}) + "prog.asm" + zeros(1));
+  // Eight header records, the code line, six lines without code.
+  std::string lineRecords = std::string();
+  for (int i = 0; i < 8; ++i)
+    lineRecords += bytes({0, 0x02, 1, 0, 0, 0});
+  lineRecords += bytes({0, 0x80, 1, 0, 0, 0});
+  for (int line = 2; line <= 7; ++line)
+    lineRecords += bytes({0, 0x90, line, 0, 0, 0});
+  EXPECT_EQ(cod.substr(4 * 512, 512), lineRecords + zeros(512 - lineRecords.size()));
+  EXPECT_EQ(cod.substr(5 * 512, 512), bytes({0, 0, 1, 0}) + zeros(508));
+  EXPECT_EQ(cod.substr(6 * 512, 12), bytes({4, 'm', 'a', 'i', 'n', 46, 0, 0, 0, 0, 0, 0}));
+
+  std::string listing = readFile(dir.file("out/prog.lst"));
+  std::string generated = "Listing File Generated: ";
+  std::size_t at = listing.find(generated);
+  ASSERT_NE(at, std::string::npos);
+  listing.replace(at + generated.size(), 24, "<time>");
+  EXPECT_EQ(listing.substr(0, listing.find("Address")), kBanner + generated + "<time>\n\n\n");
+  EXPECT_NE(listing.find("000000   3005     MOVLW     0x5              movlw 5"), std::string::npos);
+  EXPECT_FALSE(platform::pathExists(dir.file("prog.cod")));
+}
+
+} // namespace
