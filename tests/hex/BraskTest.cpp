@@ -30,7 +30,7 @@ const std::string kRangeMessage = "/r requires 0xBBBB-0xEEEE where 0xEEEE >= 0xB
 const std::string kFormatMessage = "-a switch requires {INHX32, INHX8S, INHX8M}\n";
 const std::string kClean = "Errors    : 0\n\n";
 
-struct SectionSpec {
+struct SectionContents {
   std::string name;
   uint32_t flags;
   uint32_t paddr;
@@ -44,13 +44,13 @@ std::string sequence(int n, int first = 0) {
   return bytes;
 }
 
-std::string executable(const std::vector<SectionSpec>& sections, uint32_t code = kCore14, uint32_t romWidth = 14) {
+std::string executable(const std::vector<SectionContents>& sections, uint32_t code = kCore14, uint32_t romWidth = 14) {
   CoffBuilder coff;
   coff.optionalHeader = CoffBuilder::OptionalHeader(0x5678, 0, code, romWidth, 8);
-  for (const SectionSpec& spec : sections) {
-    CoffBuilder::Section section(spec.name, spec.flags, spec.bytes);
-    section.paddr = spec.paddr;
-    section.vaddr = spec.paddr;
+  for (const SectionContents& wanted : sections) {
+    CoffBuilder::Section section(wanted.name, wanted.flags, wanted.bytes);
+    section.paddr = wanted.paddr;
+    section.vaddr = wanted.paddr;
     coff.addSection(section);
   }
   return coff.build().bytes;
