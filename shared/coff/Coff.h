@@ -76,6 +76,8 @@ public:
   void layOutAgain();
 
   // The writer (CoffWriter.cpp): false after one reported failure. An object
+  // that the format cannot record (a count beyond its field, sections that do
+  // not match their headers) is refused before a byte is written. An object
   // whose headers describe another layout (one read from the GNU variant, say)
   // is laid out again before it is written, keeping its time stamp. write()
   // replaces the file named cFileName only when every byte was written;

@@ -416,8 +416,8 @@ TEST_F(ArchiveFile, GnuMemberIsWrittenInThisLayout) {
   EXPECT_EQ(printed.output, "");
   EXPECT_EQ(memberNames(*back), (std::vector<std::string>{"before.o", "gnu.o", "after.o"}));
   const Coff& member = **std::next(back->cMemberList.begin());
-  EXPECT_EQ(member.cFileHdr.f_opthdr, 16);
-  EXPECT_EQ(member.cFileHdr.f_timdat, 4242u);
+  EXPECT_EQ(+member.cFileHdr.f_opthdr, 16);
+  EXPECT_EQ(+member.cFileHdr.f_timdat, 4242u);
   EXPECT_EQ(member.cRelocs.at(".text").size(), 2u);
   EXPECT_EQ(indexOf(*back).size(), 3u);
 }

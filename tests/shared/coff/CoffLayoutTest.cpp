@@ -53,13 +53,13 @@ TEST_F(CoffLayout, EmptyObjectIsFortyBytesAndGetsOnlyItsCountsAndMagic) {
   coff.cFileHdr.f_symptr = 99;
   coff.cFileHdr.f_nsyms = 5;
   coff.preWrite();
-  EXPECT_EQ(coff.cFileHdr.f_magic, F_MAGIC);
-  EXPECT_EQ(coff.cFileHdr.f_nscns, 0);
-  EXPECT_EQ(coff.cFileHdr.f_timdat, kLayoutTime);
-  EXPECT_EQ(coff.cFileHdr.f_symptr, 0u);
-  EXPECT_EQ(coff.cFileHdr.f_nsyms, 0u);
-  EXPECT_EQ(coff.cFileHdr.f_opthdr, 7);
-  EXPECT_EQ(coff.cFileHdr.f_flags, 0x8000);
+  EXPECT_EQ(+coff.cFileHdr.f_magic, F_MAGIC);
+  EXPECT_EQ(+coff.cFileHdr.f_nscns, 0);
+  EXPECT_EQ(+coff.cFileHdr.f_timdat, kLayoutTime);
+  EXPECT_EQ(+coff.cFileHdr.f_symptr, 0u);
+  EXPECT_EQ(+coff.cFileHdr.f_nsyms, 0u);
+  EXPECT_EQ(+coff.cFileHdr.f_opthdr, 7);
+  EXPECT_EQ(+coff.cFileHdr.f_flags, 0x8000);
   EXPECT_EQ(uint32_t(coff.cOptHdr.proc_type), 0x1234u);
   EXPECT_EQ(coff.size(), 40u);
 }
@@ -69,17 +69,17 @@ TEST_F(CoffLayout, ThreeSectionExampleGetsTheWorkedOffsets) {
   EXPECT_EQ(coff->size(), 354u);
   coff->preWrite();
   EXPECT_EQ(coff->size(), 354u);
-  EXPECT_EQ(coff->cFileHdr.f_nscns, 3);
-  EXPECT_EQ(coff->cFileHdr.f_symptr, 249u);
-  EXPECT_EQ(coff->cFileHdr.f_nsyms, 5u);
+  EXPECT_EQ(+coff->cFileHdr.f_nscns, 3);
+  EXPECT_EQ(+coff->cFileHdr.f_symptr, 249u);
+  EXPECT_EQ(+coff->cFileHdr.f_nsyms, 5u);
   EXPECT_EQ(placementOf(coff->cScnHdr.at(".text")), (Placement{6, 156, 2, 165, 3, 201}));
   EXPECT_EQ(placementOf(coff->cScnHdr.at(".udata")), (Placement{4, 0, 0, 0, 0, 0}));
   EXPECT_EQ(placementOf(coff->cScnHdr.at(".idata")), (Placement{3, 162, 1, 189, 0, 0}));
   EXPECT_EQ(lnnoptrOfMain(*coff), 233u);
   // Name, addresses and flags stay as the linker set them.
   EXPECT_STREQ(coff->cScnHdr.at(".udata")._s_name, ".udata");
-  EXPECT_EQ(coff->cScnHdr.at(".idata").s_paddr, 0x30u);
-  EXPECT_EQ(coff->cScnHdr.at(".udata").s_flags, STYP_BSS);
+  EXPECT_EQ(+coff->cScnHdr.at(".idata").s_paddr, 0x30u);
+  EXPECT_EQ(+coff->cScnHdr.at(".udata").s_flags, STYP_BSS);
 }
 
 TEST_F(CoffLayout, SizeTracesTheWorkedLayoutValues) {
@@ -211,8 +211,8 @@ TEST_F(CoffLayout, StringsWithoutSymbolsFollowTheLineEntries) {
   coff.cRawData[".text"] = Data(2, "\x01\x02");
   coff.cStrTbl = {{4, "abc"}, {8, "long_section"}};
   coff.preWrite();
-  EXPECT_EQ(coff.cFileHdr.f_symptr, 0u);
-  EXPECT_EQ(coff.cFileHdr.f_nsyms, 0u);
+  EXPECT_EQ(+coff.cFileHdr.f_symptr, 0u);
+  EXPECT_EQ(+coff.cFileHdr.f_nsyms, 0u);
   // 36 + 40 + 2 bytes, then the table: 4 + 4 + 13.
   EXPECT_EQ(coff.size(), 78u + 21u);
 }
@@ -223,7 +223,7 @@ TEST_F(CoffLayout, SecondPreWriteChangesOnlyTheTimeStamp) {
   Coff first(*coff);
   platform::setClockForTests(kLayoutTime + 60);
   coff->preWrite();
-  EXPECT_EQ(coff->cFileHdr.f_timdat, kLayoutTime + 60);
+  EXPECT_EQ(+coff->cFileHdr.f_timdat, kLayoutTime + 60);
   coff->cFileHdr.f_timdat = first.cFileHdr.f_timdat;
   EXPECT_EQ(std::memcmp(&coff->cFileHdr, &first.cFileHdr, sizeof(filehdr)), 0);
   for (const auto& entry : first.cScnHdr)
@@ -255,8 +255,8 @@ TEST_F(CoffLayout, OwnLayoutIsRecognisedAndRestored) {
   coff->cFileHdr.f_timdat = 5;
   coff->layOutAgain();
   EXPECT_TRUE(coff->hasOwnLayout());
-  EXPECT_EQ(coff->cFileHdr.f_timdat, 5u);
-  EXPECT_EQ(coff->cFileHdr.f_opthdr, 16);
+  EXPECT_EQ(+coff->cFileHdr.f_timdat, 5u);
+  EXPECT_EQ(+coff->cFileHdr.f_opthdr, 16);
   EXPECT_EQ(std::memcmp(&coff->cScnHdr[".idata"], &laidOut.cScnHdr[".idata"], sizeof(scnhdr)), 0);
 }
 

@@ -274,14 +274,14 @@ TEST_F(CoffWriter, GnuVariantObjectIsLaidOutAfresh) {
   ASSERT_EQ(bytes.size(), gnu.size());
   std::unique_ptr<Coff> back = readBack(bytes);
   ASSERT_TRUE(back);
-  EXPECT_EQ(back->cFileHdr.f_opthdr, 16);
-  EXPECT_EQ(back->cFileHdr.f_timdat, 0x01020304u);
+  EXPECT_EQ(+back->cFileHdr.f_opthdr, 16);
+  EXPECT_EQ(+back->cFileHdr.f_timdat, 0x01020304u);
   EXPECT_EQ(contentsOf(*back), contentsOf(gnu));
   EXPECT_TRUE(back->hasOwnLayout());
   // Headers (36 + 2 x 40), 4 bytes of .text, 2 relocations: the line
   // entries start at 144, and _f points at the second of them.
-  EXPECT_EQ(back->cScnHdr.at(".text").s_lnnoptr, 144u);
-  EXPECT_EQ(auxAs<aux_fcn>(back->cSymTbl[3]).x_lnnoptr, 160u);
+  EXPECT_EQ(+back->cScnHdr.at(".text").s_lnnoptr, 144u);
+  EXPECT_EQ(+auxAs<aux_fcn>(back->cSymTbl[3]).x_lnnoptr, 160u);
 }
 
 TEST_F(CoffWriter, NativeObjectOfAnotherLayoutIsLaidOutAfresh) {
@@ -301,8 +301,8 @@ TEST_F(CoffWriter, NativeObjectOfAnotherLayoutIsLaidOutAfresh) {
   ASSERT_EQ(bytes.size(), coff->size());
   std::unique_ptr<Coff> back = readBack(bytes);
   ASSERT_TRUE(back);
-  EXPECT_EQ(back->cFileHdr.f_timdat, 77u);
-  EXPECT_EQ(back->cScnHdr.at(".idata").s_scnptr, 116u);
+  EXPECT_EQ(+back->cFileHdr.f_timdat, 77u);
+  EXPECT_EQ(+back->cScnHdr.at(".idata").s_scnptr, 116u);
   EXPECT_EQ(contentsOf(*back), contentsOf(*coff));
 }
 
