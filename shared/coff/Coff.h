@@ -60,6 +60,30 @@ public:
   // Cross-reference checks (CoffVerify.cpp): reports every problem, false when any.
   bool verify() const;
 
+  // The file layout (CoffLayout.cpp): the parts back to back in a fixed order,
+  // sections in ascending number. preWrite stores the counts, offsets and a
+  // new time stamp in the headers; size is the length of the written object
+  // and changes nothing. Both need cScnNum and cScnHdr to name the same
+  // sections and cStrTbl's keys to run on from 4 without gaps.
+  void preWrite();
+  uint64_t size() const;
+  // Points each function's aux_fcn entry at its last line entry; part of preWrite.
+  void fixupAuxFcns();
+  // Whether the stored headers describe this object laid out as preWrite
+  // would do it, time stamp and function line pointers apart.
+  bool hasOwnLayout() const;
+  // preWrite that keeps f_timdat: for an object read in another layout.
+  void layOutAgain();
+
+  // The writer (CoffWriter.cpp): false after one reported failure. An object
+  // whose headers describe another layout (one read from the GNU variant, say)
+  // is laid out again before it is written, keeping its time stamp. write()
+  // replaces the file named cFileName only when every byte was written;
+  // write(file, offset) writes at that offset of an open stream, as a library
+  // member, and leaves the stream open.
+  bool write();
+  bool write(std::FILE* file, int offset);
+
   // Trace dump of the whole object (CoffDump.cpp). Not const: the section
   // look-ups insert empty entries, as every other by-name look-up does.
   void print(std::ostream& os);

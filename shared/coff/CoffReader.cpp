@@ -8,6 +8,7 @@
 #include "Coff.h"
 #include "Error.h"
 #include "Platform.h"
+#include "SymbolWalk.h"
 
 // Reading trusts nothing in the file: every position and size is taken in
 // 64 bits and tested against the file's size before anything is allocated or
@@ -193,13 +194,14 @@ private:
     return true;
   }
 
-  // Aux entries are recognised only through their primary's kind. A primary
-  // whose aux entries would run past the table is kept alone and ends the
-  // walk. A negative aux count cannot be walked at all.
+  // Aux entries are recognised only through their primary's kind: a primary
+  // of no known kind is followed by primaries. A primary whose aux entries
+  // would run past the table is kept alone and ends the walk. A negative aux
+  // count cannot be walked at all.
   bool walkSymbols(syment* slots, uint64_t count) {
     std::vector<syment>& symbols = cCoff->cSymTbl;
     std::vector<int>& kinds = cCoff->cAuxType;
-    for (uint64_t i = 0; i < count; ++i) {
+    for (uint64_t i = 0; i < count;) {
       int numaux = slots[i].n_numaux;
       if (numaux < 0)
         return false;
@@ -208,18 +210,18 @@ private:
       int kind = hasAux(slots[i]);
       if (cGnu && kind == AUX_FILE && i + 1 < count && !moveFileName(slots[i + 1]))
         return false;
-      if (kind == AUX_NONE)
+      if (kind == AUX_NONE) {
+        ++i;
         continue;
-      uint64_t first = i + 1;
-      i += numaux;
-      if (i >= count)
-        break;
-      symbols.push_back(slots[first]);
-      kinds.push_back(kind);
-      for (uint64_t k = first + 1; k <= i; ++k) {
-        symbols.push_back(slots[k]);
-        kinds.push_back(AUX_FCN_CALLS);
       }
+      if (i + numaux >= count)
+        break;
+      uint64_t next = nextPrimary(slots[i], i, count);
+      for (uint64_t k = i + 1; k < next; ++k) {
+        symbols.push_back(slots[k]);
+        kinds.push_back(k == i + 1 ? kind : AUX_FCN_CALLS);
+      }
+      i = next;
     }
     return true;
   }

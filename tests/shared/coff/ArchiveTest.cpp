@@ -1,0 +1,478 @@
+#include <csignal>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/resource.h>
+
+#include "Archive.h"
+#include "CoffBuilder.h"
+#include "CoffFixtures.h"
+#include "Debug.h"
+#include "Error.h"
+#include "Platform.h"
+#include "RunProgram.h"
+#include "WriterFixtures.h"
+
+namespace {
+
+struct Printed {
+  std::string output;
+  int errors = 0;
+};
+
+template <class Operation> Printed printedBy(Operation operation) {
+  int before = Error::errors();
+  testing::internal::CaptureStdout();
+  operation();
+  Printed printed;
+  printed.output = testing::internal::GetCapturedStdout();
+  printed.errors = Error::errors() - before;
+  return printed;
+}
+
+template <std::size_t N> std::string field(const char (&bytes)[N]) { return std::string(bytes, N); }
+
+std::string nuls(std::size_t count) { return std::string(count, '\0'); }
+std::string blanks(std::size_t count) { return std::string(count, ' '); }
+
+// An object with one code section that defines the given external names and
+// refers to _extern.
+std::string objectDefining(const std::vector<std::string>& names, uint32_t timdat = 0) {
+  CoffBuilder builder;
+  builder.timdat = timdat;
+  builder.addSection({".text", STYP_TEXT, "\x01\x02"});
+  builder.addSymbol({"_extern", 0, 0, 0, C_EXT});
+  for (const std::string& name : names)
+    builder.addSymbol({name, 0, 1, 0, C_EXT});
+  return builder.build().bytes;
+}
+
+Coff* member(const std::string& image, const std::string& name) {
+  ReadResult read = readImage(image, 0, name);
+  EXPECT_EQ(read.output, "");
+  return read.coff.release();
+}
+
+std::unique_ptr<Archive> readLibrary(const std::string& path) { return std::unique_ptr<Archive>(Archive::make(path)); }
+
+std::map<std::string, std::string> indexOf(const Archive& archive) {
+  std::map<std::string, std::string> index;
+  for (const auto& entry : archive.cExtSymbols)
+    index[entry.first] = entry.second->cFileName;
+  return index;
+}
+
+std::vector<std::string> memberNames(const Archive& archive) {
+  std::vector<std::string> names;
+  for (const Coff* coff : archive.cMemberList)
+    names.push_back(coff->cFileName);
+  return names;
+}
+
+TEST(ArchiveHeader, FieldsAreSpelledAsTheFormatSays) {
+  ar_hdr hdr;
+  std::memset(&hdr, 0x55, sizeof hdr);
+  Archive::setName(hdr, "prog1.o");
+  Archive::setDate(hdr, 1700000000);
+  Archive::setSize(hdr, 1234);
+  Archive::setMagic(hdr);
+  std::string bytes(reinterpret_cast<const char*>(&hdr), sizeof hdr);
+  EXPECT_EQ(bytes, "prog1.o/" + blanks(248) + "1700000000l" + nuls(1) + "1234l" + nuls(5) + "`\n");
+  EXPECT_EQ(Archive::getName(hdr), "prog1.o");
+  EXPECT_EQ(Archive::getDate(hdr), 1700000000u);
+  EXPECT_EQ(Archive::getSize(hdr), 1234u);
+}
+
+TEST(ArchiveHeader, NamesAreCutAt255CharactersAndReadUpToSlashOrNul) {
+  struct Case {
+    std::string name, stored, readBack;
+  } cases[] = {
+      {"", "/" + blanks(255), ""},
+      {std::string(255, 'n'), std::string(255, 'n') + "/", std::string(255, 'n')},
+      {std::string(300, 'n'), std::string(255, 'n') + "/", std::string(255, 'n')},
+      {"obj/main.o", "obj/main.o/" + blanks(245), "obj"},
+  };
+  for (const Case& c : cases) {
+    ar_hdr hdr;
+    Archive::setName(hdr, c.name);
+    EXPECT_EQ(field(hdr.ar_name), c.stored) << c.name;
+    EXPECT_EQ(Archive::getName(hdr), c.readBack) << c.name;
+  }
+  ar_hdr hdr;
+  std::memcpy(hdr.ar_name, std::string(256, 'x').data(), 256);
+  EXPECT_EQ(Archive::getName(hdr), std::string(256, 'x'));
+  std::memcpy(hdr.ar_name, "ab\0cd/", 6);
+  EXPECT_EQ(Archive::getName(hdr), "ab");
+}
+
+TEST(ArchiveHeader, NumbersKeepWhatFitsBeforeTheLastByte) {
+  struct Case {
+    uint32_t value;
+    std::string date, size;
+  } cases[] = {
+      {0, "0l" + nuls(10), "0l" + nuls(8)},
+      {1234, "1234l" + nuls(7), "1234l" + nuls(5)},
+      {12345678, "12345678l" + nuls(3), "12345678l" + nuls(1)},
+      {123456789, "123456789l" + nuls(2), "123456789" + nuls(1)},
+      {1234567890, "1234567890l" + nuls(1), "123456789" + nuls(1)},
+      {4294967295u, "4294967295l" + nuls(1), "429496729" + nuls(1)},
+  };
+  for (const Case& c : cases) {
+    ar_hdr hdr;
+    Archive::setDate(hdr, c.value);
+    Archive::setSize(hdr, c.value);
+    EXPECT_EQ(field(hdr.ar_date), c.date) << c.value;
+    EXPECT_EQ(field(hdr.ar_size), c.size) << c.value;
+    EXPECT_EQ(Archive::getDate(hdr), c.value);
+    EXPECT_TRUE(Archive::sizeMatches(hdr, c.value)) << c.value;
+    // A size of ten digits keeps only nine of them, so it cannot tell its last digit.
+    if (c.value < 1000000000) {
+      EXPECT_FALSE(Archive::sizeMatches(hdr, c.value + 1)) << c.value;
+    }
+  }
+  ar_hdr hdr;
+  std::memcpy(hdr.ar_date, "abc\0\0\0\0\0\0\0\0\0", 12);
+  std::memcpy(hdr.ar_size, "\0" "12\0\0\0\0\0\0\0", 10);
+  EXPECT_EQ(Archive::getDate(hdr), 0u);
+  EXPECT_EQ(Archive::getSize(hdr), 0u);
+  EXPECT_FALSE(Archive::sizeMatches(hdr, 12));
+}
+
+class ArchiveFile : public testing::Test {
+protected:
+  void SetUp() override { platform::setClockForTests(kLayoutTime); }
+  void TearDown() override { platform::clearClockForTests(); }
+  TempDir cDir;
+};
+
+TEST_F(ArchiveFile, LibraryIsWrittenByteForByte) {
+  Archive archive;
+  archive.cFileName = cDir.file("two.lib");
+  Coff* empty = new Coff;
+  empty->cFileName = "empty.o";
+  empty->cFileHdr.f_opthdr = 16;
+  empty->preWrite();
+  empty->cFileHdr.f_timdat = 0;
+  archive.cMemberList.push_back(empty);
+  std::unique_ptr<Coff> three = threeSectionCoff();
+  three->preWrite();
+  archive.cMemberList.push_back(three.release());
+  ASSERT_TRUE(archive.makeSymbols());
+  Printed printed = printedBy([&] { EXPECT_TRUE(archive.write()); });
+  EXPECT_EQ(printed.output, "");
+  std::string expected = std::string("!<arch>\n") +
+                         // empty.o: time 0, 40 bytes
+                         "empty.o/" + blanks(248) + "0l" + nuls(10) + "40l" + nuls(7) + "`\n" + emptyObjectBytes(0) +
+                         // three.o: time 1700000000, 354 bytes
+                         "three.o/" + blanks(248) + "1700000000l" + nuls(1) + "354l" + nuls(6) + "`\n" +
+                         threeSectionBytes();
+  ASSERT_EQ(expected.size(), 8u + 280 + 40 + 280 + 354);
+  EXPECT_EQ(readFile(archive.cFileName), expected);
+  EXPECT_EQ(directoryEntries(cDir.path()), std::vector<std::string>{"two.lib"});
+}
+
+TEST_F(ArchiveFile, LibraryWithoutMembersIsTheMagicAlone) {
+  Archive archive;
+  archive.cFileName = cDir.file("empty.lib");
+  ASSERT_TRUE(archive.write());
+  EXPECT_EQ(readFile(archive.cFileName), "!<arch>\n");
+  std::unique_ptr<Archive> back = readLibrary(archive.cFileName);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->cFileName, archive.cFileName);
+  EXPECT_TRUE(back->cMemberList.empty());
+  EXPECT_TRUE(back->cExtSymbols.empty());
+}
+
+TEST_F(ArchiveFile, MembersAndTheirIndexSurviveAWriteAndARead) {
+  const std::string a = objectDefining({"_alpha", "_a_very_long_name"}, 11);
+  const std::string b = objectDefining({}, 22);
+  const std::string c = objectDefining({"_gamma"}, 33);
+  Archive archive;
+  archive.cFileName = cDir.file("three.lib");
+  archive.cMemberList = {member(a, "a.o"), member(b, "b.o"), member(c, "c.o")};
+  ASSERT_TRUE(archive.makeSymbols());
+  ASSERT_TRUE(archive.write());
+  std::string file = readFile(archive.cFileName);
+  std::string expected = "!<arch>\n" + memberHeader("a.o", 11, a.size()) + a + memberHeader("b.o", 22, b.size()) + b +
+                         memberHeader("c.o", 33, c.size()) + c;
+  EXPECT_EQ(file, expected);
+
+  Printed printed;
+  std::unique_ptr<Archive> back;
+  printed = printedBy([&] { back = readLibrary(archive.cFileName); });
+  ASSERT_TRUE(back);
+  EXPECT_EQ(printed.output, "");
+  EXPECT_EQ(memberNames(*back), (std::vector<std::string>{"a.o", "b.o", "c.o"}));
+  EXPECT_EQ(indexOf(*back), (std::map<std::string, std::string>{
+                                {"_a_very_long_name", "a.o"}, {"_alpha", "a.o"}, {"_gamma", "c.o"}}));
+  EXPECT_TRUE(back->hasExtDefinition("_gamma"));
+  EXPECT_FALSE(back->hasExtDefinition("_extern"));
+  auto images = {a, b, c};
+  auto image = images.begin();
+  for (Coff* coff : back->cMemberList)
+    EXPECT_EQ(writtenBytes(*coff), *image++) << coff->cFileName;
+}
+
+TEST_F(ArchiveFile, LongAndSlashedMemberNamesComeBackShortened) {
+  Archive archive;
+  archive.cFileName = cDir.file("names.lib");
+  archive.cMemberList = {member(objectDefining({}), std::string(300, 'n')), member(objectDefining({}), "obj/x.o")};
+  ASSERT_TRUE(archive.write());
+  std::unique_ptr<Archive> back = readLibrary(archive.cFileName);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(memberNames(*back), (std::vector<std::string>{std::string(255, 'n'), "obj"}));
+}
+
+TEST_F(ArchiveFile, UnreadableLibrariesLeaveNothingBehind) {
+  const std::string good = emptyObjectBytes(0);
+  std::string wrongSize = libraryBytes({{"m.o", good}});
+  wrongSize.replace(8 + 268, 3, "41l");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string output; // with LIB for the library's name
+  } cases[] = {
+      {"too short for the magic", "!<arc", "Error - Could not read archive magic string in library file 'LIB'.\n"},
+      {"another magic", "!<arch>\r", "Error - File 'LIB' is not a valid library file.\n"},
+      {"a NUL in the magic", std::string("!<ar\0h>\n", 8), "Error - File 'LIB' is not a valid library file.\n"},
+      {"a cut member", libraryBytes({{"m.o", good.substr(0, 30)}}),
+       "Error - Coff file 'm.o' could not read optional file header.\n"
+       "Error - Could not build member 'm.o' in library file 'LIB'. \n"},
+      {"a size field that disagrees", wrongSize, "Error - Could not build member 'm.o' in library file 'LIB'. \n"},
+      {"a header without a member", libraryBytes({{"m.o", good}}) + memberHeader("junk.o", 0, 40),
+       "Error - Coff file 'junk.o' could not read file header.\n"
+       "Error - Could not build member 'junk.o' in library file 'LIB'. \n"},
+  };
+  for (const Case& c : cases) {
+    std::string path = cDir.file("bad.lib");
+    writeFile(path, c.bytes);
+    std::string output = c.output;
+    for (std::string::size_type at; (at = output.find("LIB")) != std::string::npos;)
+      output.replace(at, 3, path);
+    std::unique_ptr<Archive> archive;
+    Printed printed = printedBy([&] { archive = readLibrary(path); });
+    EXPECT_FALSE(archive) << c.what;
+    EXPECT_EQ(printed.output, output) << c.what;
+  }
+  std::string missing = cDir.file("missing.lib");
+  Printed printed = printedBy([&] { EXPECT_FALSE(readLibrary(missing)); });
+  EXPECT_EQ(printed.output, "Error - Could not open library file '" + missing + "' for reading.\n");
+}
+
+TEST_F(ArchiveFile, BytesAfterTheLastMemberAndOtherHeaderFieldsPlayNoPart) {
+  std::string bytes = libraryBytes({{"m.o", objectDefining({"_m"})}, {"n.o", objectDefining({"_n"})}});
+  // Date and magic of the first header are garbage; 279 bytes follow the last member.
+  bytes.replace(8 + 256, 12, "not a date!!");
+  bytes.replace(8 + 278, 2, "xx");
+  bytes += std::string(279, 'z');
+  writeFile(cDir.file("odd.lib"), bytes);
+  Printed printed;
+  std::unique_ptr<Archive> archive;
+  printed = printedBy([&] { archive = readLibrary(cDir.file("odd.lib")); });
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(printed.output, "");
+  EXPECT_EQ(memberNames(*archive), (std::vector<std::string>{"m.o", "n.o"}));
+  EXPECT_EQ(indexOf(*archive), (std::map<std::string, std::string>{{"_m", "m.o"}, {"_n", "n.o"}}));
+}
+
+TEST_F(ArchiveFile, DuplicateDefinitionsAreReportedAndTheFirstIsKept) {
+  std::string bytes = libraryBytes({{"first.o", objectDefining({"_f", "_last"})},
+                                    {"second.o", objectDefining({"_g", "_f"})},
+                                    {"twice.o", objectDefining({"_h", "_h"})},
+                                    {"none.o", objectDefining({})}});
+  writeFile(cDir.file("dup.lib"), bytes);
+  std::unique_ptr<Archive> archive;
+  Printed printed = printedBy([&] { archive = readLibrary(cDir.file("dup.lib")); });
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(printed.output, "Error - Symbol '_f' has multiple external definitions.\n"
+                            "Error - Symbol '_h' has multiple external definitions.\n");
+  EXPECT_EQ(printed.errors, 2);
+  EXPECT_EQ(indexOf(*archive), (std::map<std::string, std::string>{
+                                   {"_f", "first.o"}, {"_g", "second.o"}, {"_h", "twice.o"}, {"_last", "first.o"}}));
+  bool unique = true;
+  printed = printedBy([&] { unique = archive->makeSymbols(); });
+  EXPECT_FALSE(unique);
+  EXPECT_EQ(printed.errors, 2);
+  // Without the first and the last member, _f has one definition left.
+  delete archive->cMemberList.front();
+  archive->cMemberList.pop_front();
+  delete archive->cMemberList.back();
+  archive->cMemberList.pop_back();
+  printed = printedBy([&] { unique = archive->makeSymbols(); });
+  EXPECT_FALSE(unique);
+  EXPECT_EQ(printed.output, "Error - Symbol '_h' has multiple external definitions.\n");
+  EXPECT_EQ(indexOf(*archive)["_f"], "second.o");
+}
+
+TEST_F(ArchiveFile, GetCoffHandsOutIndependentCopies) {
+  writeFile(cDir.file("lib.a"), libraryBytes({{"m.o", objectDefining({"_m"})}}));
+  std::unique_ptr<Archive> archive = readLibrary(cDir.file("lib.a"));
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(archive->getCoff("_nowhere"), nullptr);
+  EXPECT_EQ(archive->getCoff("_extern"), nullptr);
+  Coff* original = archive->cMemberList.front();
+  std::string before = writtenBytes(*original);
+  std::unique_ptr<Coff> first(archive->getCoff("_m"));
+  std::unique_ptr<Coff> second(archive->getCoff("_m"));
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first.get(), second.get());
+  EXPECT_NE(first.get(), original);
+  EXPECT_EQ(writtenBytes(*first), before);
+  first->cRawData[".text"] = Data(2, "\xFF\xFF");
+  first.reset();
+  second.reset();
+  EXPECT_EQ(writtenBytes(*original), before);
+  EXPECT_EQ(archive->cMemberList.size(), 1u);
+}
+
+TEST_F(ArchiveFile, FailedWritesAreReported) {
+  struct Case {
+    std::string name;
+    std::string output;
+  } cases[] = {
+      {"", "Error - Could not open library file '' for writing.\n"},
+      {cDir.file("missing/x.lib"), "Error - Could not open library file '" + cDir.file("missing/x.lib") +
+                                        "' for writing.\n"},
+      {cDir.path(), "Error - Could not open library file '" + cDir.path() + "' for writing.\n"},
+      {"/dev/full", "Error - Could not write archive magic string in library file '/dev/full'. \n"},
+  };
+  for (const Case& c : cases) {
+    if (c.name == "/dev/full" && !platform::pathExists(c.name))
+      continue;
+    Archive archive;
+    archive.cFileName = c.name;
+    archive.cMemberList = {member(objectDefining({"_m"}), "m.o")};
+    bool written = true;
+    Printed printed = printedBy([&] { written = archive.write(); });
+    EXPECT_FALSE(written) << c.name;
+    EXPECT_EQ(printed.output, c.output);
+    EXPECT_EQ(printed.errors, 1);
+  }
+  EXPECT_EQ(directoryEntries(cDir.path()), std::vector<std::string>{});
+}
+
+// The library is replaced only by a complete file: a write that fails in a
+// member header or in a member leaves the old library as it was.
+TEST_F(ArchiveFile, FailedWriteLeavesTheOldLibraryByteForByte) {
+  const std::string path = cDir.file("keep.lib");
+  const std::string old = libraryBytes({{"old.o", objectDefining({"_old"})}});
+  struct Case {
+    const char* what;
+    long fileSizeLimit; // 0: none
+    bool badMember;
+    std::string output;
+  } cases[] = {
+      {"a member the format cannot hold", 0, true,
+       "Error - Coff file 'bad.o' section '.text' has more relocations than a file can hold.\n"},
+      {"a header that does not fit the disk", 100, false,
+       "Error - Could not write member header for 'empty.o' in library file '" + path + "'. \n"},
+      {"a member that does not fit the disk", 300, false, "Error - Coff file 'empty.o' could not write file header.\n"},
+  };
+  for (const Case& c : cases) {
+    writeFile(path, old);
+    RunResult run = runInChild([&] {
+      Archive archive;
+      archive.cFileName = path;
+      Coff* empty = new Coff;
+      empty->cFileName = "empty.o";
+      archive.cMemberList.push_back(empty);
+      if (c.badMember) {
+        Coff* bad = member(objectDefining({"_bad"}), "bad.o");
+        bad->cRelocs[".text"].resize(65536);
+        archive.cMemberList.push_back(bad);
+      }
+      if (c.fileSizeLimit != 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{static_cast<rlim_t>(c.fileSizeLimit), static_cast<rlim_t>(c.fileSizeLimit)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      std::exit(archive.write() ? 0 : 1);
+    });
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.output, c.output) << c.what;
+    EXPECT_EQ(readFile(path), old) << c.what;
+    EXPECT_EQ(directoryEntries(cDir.path()), std::vector<std::string>{"keep.lib"}) << c.what;
+  }
+}
+
+TEST_F(ArchiveFile, GnuMemberIsWrittenInThisLayout) {
+  CoffBuilder gnu(CoffBuilder::Variant::gnu);
+  gnu.timdat = 4242;
+  CoffBuilder::Section text{".text", STYP_TEXT, "\x01\x02\x03"};
+  text.relocs = {{0, 0, 0, 1}, {1, 0, 0, 1}};
+  gnu.addSection(text);
+  gnu.addSymbol({"_gnu", 0, 1, 0, C_EXT});
+  ReadResult read = readImage(gnu.build().bytes, 0, "gnu.o");
+  ASSERT_TRUE(read.coff);
+  Archive archive;
+  archive.cFileName = cDir.file("gnu.lib");
+  archive.cMemberList = {member(objectDefining({"_before"}), "before.o"), read.coff.release(),
+                         member(objectDefining({"_after"}), "after.o")};
+  ASSERT_TRUE(archive.makeSymbols());
+  ASSERT_TRUE(archive.write());
+  std::unique_ptr<Archive> back;
+  Printed printed = printedBy([&] { back = readLibrary(archive.cFileName); });
+  ASSERT_TRUE(back);
+  EXPECT_EQ(printed.output, "");
+  EXPECT_EQ(memberNames(*back), (std::vector<std::string>{"before.o", "gnu.o", "after.o"}));
+  const Coff& member = **std::next(back->cMemberList.begin());
+  EXPECT_EQ(member.cFileHdr.f_opthdr, 16);
+  EXPECT_EQ(member.cFileHdr.f_timdat, 4242u);
+  EXPECT_EQ(member.cRelocs.at(".text").size(), 2u);
+  EXPECT_EQ(indexOf(*back).size(), 3u);
+}
+
+TEST_F(ArchiveFile, PrintDumpsTheIndexAndNumbersTheMembers) {
+  writeFile(cDir.file("p.lib"), libraryBytes({{"a.o", objectDefining({"_a"})},
+                                              {"b.o", objectDefining({})},
+                                              {"c.o", objectDefining({"_c"})}}));
+  std::unique_ptr<Archive> archive = readLibrary(cDir.file("p.lib"));
+  ASSERT_TRUE(archive);
+  std::string expected = "Archive: \n  Symbols: \n    '_a' -> a.o\n    '_c' -> c.o\n\n  Members: \n";
+  int position = 0;
+  for (Coff* coff : archive->cMemberList) {
+    std::ostringstream dump;
+    coff->print(dump);
+    expected += "    Member[" + std::to_string(position++) + "] = " + dump.str() + "\n";
+  }
+  std::ostringstream printed;
+  archive->print(printed);
+  EXPECT_EQ(printed.str(), expected);
+}
+
+TEST_F(ArchiveFile, MakeSymbolsTracesTheIndex) {
+  writeFile(cDir.file("t.lib"), libraryBytes({{"a.o", objectDefining({"_a", "_a_name_of_20_chars"})}}));
+  std::unique_ptr<Archive> archive = readLibrary(cDir.file("t.lib"));
+  ASSERT_TRUE(archive);
+  Debug("Archive::makeSymbols", 1);
+  Printed printed = printedBy([&] { archive->makeSymbols(); });
+  Debug("Archive::makeSymbols", 0);
+  EXPECT_EQ(printed.output, "  Symbols: \n"
+                            "               '_a' -> a.o\n"
+                            "    '_a_name_of_20_chars' -> a.o\n"
+                            "\n");
+}
+
+TEST_F(ArchiveFile, CopiesHoldCopiesOfTheMembers) {
+  writeFile(cDir.file("c.lib"), libraryBytes({{"a.o", objectDefining({"_a"})}, {"b.o", objectDefining({"_b"})}}));
+  std::unique_ptr<Archive> archive = readLibrary(cDir.file("c.lib"));
+  ASSERT_TRUE(archive);
+  Archive copy(*archive);
+  EXPECT_EQ(copy.cFileName, archive->cFileName);
+  EXPECT_EQ(memberNames(copy), memberNames(*archive));
+  EXPECT_EQ(indexOf(copy), indexOf(*archive));
+  for (const auto& entry : copy.cExtSymbols)
+    EXPECT_NE(entry.second, archive->cExtSymbols.at(entry.first));
+
+  Archive target;
+  target.cMemberList = {member(objectDefining({"_z"}), "z.o")};
+  target = *archive;
+  EXPECT_EQ(target.cFileName, archive->cFileName);
+  EXPECT_EQ(memberNames(target), (std::vector<std::string>{"z.o", "a.o", "b.o"}));
+  EXPECT_EQ(indexOf(target).size(), 3u);
+  const Archive& same = target;
+  target = same;
+  EXPECT_EQ(target.cMemberList.size(), 3u);
+}
+
+} // namespace
