@@ -1,0 +1,105 @@
+#include "ArParser.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <iostream>
+
+#include "Error.h"
+#include "FileInfo.h"
+#include "Platform.h"
+
+namespace {
+
+bool commandOf(const std::string& argument, ArParserClient::Command& command) {
+  static const struct {
+    char letter;
+    ArParserClient::Command command;
+  } switches[] = {{'c', ArParserClient::cmdCreate},
+                  {'t', ArParserClient::cmdList},
+                  {'d', ArParserClient::cmdDelete},
+                  {'r', ArParserClient::cmdReplace},
+                  {'x', ArParserClient::cmdExtract}};
+  if (argument.size() != 2 || (argument[0] != '-' && argument[0] != '/'))
+    return false;
+  for (const auto& entry : switches)
+    if (argument[1] == entry.letter) {
+      command = entry.command;
+      return true;
+    }
+  return false;
+}
+
+// A name whose file-name part is longer than the extension itself.
+bool hasExtension(const std::string& name, const char* extension) {
+  FileInfo info(name);
+  std::string ext = extension;
+  return info.name().size() > ext.size() && platform::equalNoCase(info.ext(), ext);
+}
+
+} // namespace
+
+void ArParser::parse(int argc, char** argv, ArParserClient& client) {
+  std::string err;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (argument.size() >= 2 && (argument[0] == '-' || argument[0] == '/'))
+      argument[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(argument[1])));
+    ArParserClient::Command command;
+    if (commandOf(argument, command)) {
+      std::string library = i + 1 < argc ? argv[i + 1] : "";
+      if (library.empty() || !isArchiveFile(library))
+        usage("library filename is required");
+      std::list<std::string> members;
+      for (int m = i + 2; m < argc; ++m) {
+        std::string member = argv[m];
+        if (member.empty() || !isObjectFile(member))
+          usage("invalid object filename");
+        members.push_back(member);
+      }
+      if (!client.AddCommand(command, library, members, err))
+        usage(err);
+      return;
+    }
+    if (argument == "-q" || argument == "/q")
+      Error::quiet(true);
+    else
+      showHelp(); // "-h", "/h", "/?" and anything that is no switch
+  }
+  if (!Error::isQuiet())
+    showHelp();
+}
+
+void ArParser::usage(const std::string& msg) {
+  Error::report(Error::error, "ArParser::usage()",
+                msg.empty() ? "Usage:  vandry [/q] /{ctdrx} LIBRARY [MEMBER...] " : msg, false);
+  Error::terminate(1);
+}
+
+void ArParser::showHelp() {
+  std::cout << "Syntax:   vandry [/q] /{ctdrxh} LIBRARY [MEMBER...]  \n"
+            << "  /q      : quiet mode                       \n"
+            << "  /c      : create library LIBRARY           \n"
+            << "  /t      : list library LIBRARY             \n"
+            << "  /d      : delete MEMBER from LIBRARY       \n"
+            << "  /r      : add or replace MEMBER in LIBRARY \n"
+            << "  /x      : extract MEMBER from LIBRARY      \n"
+            << "  /h, /?  : show this help screen            \n"
+            << "\n";
+  std::cout.flush();
+  std::exit(-1);
+}
+
+bool ArParser::isFile(const std::string& name) { return !FileInfo(name).name().empty(); }
+
+bool ArParser::isNum(const std::string& s) {
+  if (s.empty())
+    return false;
+  for (char c : s)
+    if (c < '0' || c > '9')
+      return false;
+  return true;
+}
+
+bool ArParser::isObjectFile(const std::string& name) { return hasExtension(name, ".o"); }
+
+bool ArParser::isArchiveFile(const std::string& name) { return hasExtension(name, ".lib"); }

@@ -1,0 +1,32 @@
+#ifndef OSTREL_LIBRARIAN_ARPARSER_H
+#define OSTREL_LIBRARIAN_ARPARSER_H
+
+#include <list>
+#include <string>
+
+// What the command-line parser hands over: the one command of the run.
+class ArParserClient {
+public:
+  enum Command { cmdCreate = 0, cmdList = 1, cmdDelete = 2, cmdReplace = 3, cmdExtract = 4 };
+
+  virtual bool AddCommand(Command command, std::string library, std::list<std::string> members,
+                          std::string& err) = 0;
+
+protected:
+  ~ArParserClient() = default;
+};
+
+// The librarian's command line: an optional quiet switch, one command switch,
+// the library and its members.
+class ArParser {
+public:
+  void parse(int argc, char** argv, ArParserClient& client);
+  [[noreturn]] static void usage(const std::string& msg);
+  [[noreturn]] static void showHelp();
+  static bool isFile(const std::string& name);
+  static bool isNum(const std::string& s);
+  static bool isObjectFile(const std::string& name);
+  static bool isArchiveFile(const std::string& name);
+};
+
+#endif

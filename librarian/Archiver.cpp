@@ -1,0 +1,225 @@
+#include "Archiver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "Archive.h"
+#include "Coff.h"
+#include "Error.h"
+#include "FileInfo.h"
+#include "Platform.h"
+
+namespace {
+
+// Members are stored and looked up under the file-name part of a MEMBER
+// argument, as archivers do: a '/' inside a stored name would end the name
+// field when the library is read back.
+std::string memberName(const std::string& argument) { return FileInfo(argument).name(); }
+
+std::list<Coff*>::iterator findMember(Archive& archive, const std::string& name) {
+  return std::find_if(archive.cMemberList.begin(), archive.cMemberList.end(),
+                      [&](const Coff* coff) { return coff->cFileName == name; });
+}
+
+// printf's "%-Ns": a longer text is kept whole.
+std::string leftAligned(std::string text, std::string::size_type width) {
+  if (text.size() < width)
+    text.append(width - text.size(), ' ');
+  return text;
+}
+
+void reportNotMember(const char* where, const std::string& name, const std::string& library) {
+  std::ostringstream message;
+  message << "'" << name << "' is not a member of library '" << library << "'." << std::ends;
+  Error::report(Error::error, where, message, false);
+}
+
+// Extraction writes into the working directory only: a name from a library
+// file that is empty, absolute or climbs out with ".." is refused.
+bool isSafeMemberName(const std::string& name) {
+  if (name.empty() || name[0] == '/' || name[0] == '\\')
+    return false;
+  std::string::size_type start = 0;
+  for (;;) {
+    std::string::size_type end = name.find_first_of("/\\", start);
+    std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part == ".." || part == ".")
+      return false;
+    if (end == std::string::npos)
+      return true;
+    start = end + 1;
+  }
+}
+
+void reportUnsafe(const std::string& name, const std::string& library) {
+  std::ostringstream message;
+  message << "Member '" << name << "' of library '" << library
+          << "' cannot be extracted: its name leads outside the current directory." << std::ends;
+  Error::report(Error::error, "Archiver::cmdExtract", message, false);
+}
+
+} // namespace
+
+bool Archiver::AddCommand(Command command, std::string library, std::list<std::string> members,
+                          std::string& /*err*/) {
+  if (cHasCmd)
+    return false;
+  cCmd = command;
+  cArchive = library;
+  cMembers = members;
+  cHasCmd = true;
+  return true;
+}
+
+bool Archiver::run() {
+  if (!cHasCmd)
+    return false;
+  switch (cCmd) {
+  case ArParserClient::cmdCreate:
+    return cmdCreate();
+  case ArParserClient::cmdList:
+    return cmdList();
+  case ArParserClient::cmdDelete:
+    return cmdDelete();
+  case ArParserClient::cmdReplace:
+    return cmdReplace();
+  case ArParserClient::cmdExtract:
+    return cmdExtract();
+  }
+  return false;
+}
+
+bool Archiver::readMember(const std::string& member, Coff*& coff) {
+  coff = Coff::make(member);
+  if (coff == nullptr)
+    return false;
+  coff->cFileName = memberName(member);
+  return true;
+}
+
+bool Archiver::cmdCreate() {
+  Archive archive;
+  archive.cFileName = cArchive;
+  for (const std::string& member : cMembers) {
+    Coff* coff;
+    if (!readMember(member, coff))
+      return false;
+    archive.cMemberList.push_back(coff);
+  }
+  if (!archive.makeSymbols())
+    return false;
+  return archive.write();
+}
+
+bool Archiver::cmdList() {
+  std::unique_ptr<Archive> archive(Archive::make(cArchive));
+  if (!archive)
+    return false;
+  if (Error::isQuiet())
+    return true;
+  for (Coff* coff : archive->cMemberList) {
+    std::string date = platform::ctimeText(static_cast<std::time_t>(coff->cFileHdr.f_timdat));
+    std::cout << "Member: " << leftAligned("'" + coff->cFileName + "'", 25)
+              << "  Size: " << leftAligned(std::to_string(coff->size()), 6) << " Date: " << date << " \n";
+  }
+  return true;
+}
+
+bool Archiver::reportMissing(Archive& archive, const char* where) {
+  bool allFound = true;
+  for (const std::string& member : cMembers) {
+    if (findMember(archive, memberName(member)) == archive.cMemberList.end()) {
+      reportNotMember(where, memberName(member), cArchive);
+      allFound = false;
+    }
+  }
+  return allFound;
+}
+
+bool Archiver::cmdDelete() {
+  std::unique_ptr<Archive> archive(Archive::make(cArchive));
+  if (!archive)
+    return false;
+  bool allFound = true;
+  for (const std::string& member : cMembers) {
+    auto found = findMember(*archive, memberName(member));
+    if (found == archive->cMemberList.end()) {
+      reportNotMember("Archiver::cmdDelete", memberName(member), cArchive);
+      allFound = false;
+      continue;
+    }
+    delete *found;
+    archive->cMemberList.erase(found);
+  }
+  if (!allFound || !archive->makeSymbols())
+    return false;
+  return archive->write();
+}
+
+bool Archiver::cmdReplace() {
+  std::unique_ptr<Archive> archive(Archive::make(cArchive));
+  if (!archive)
+    return false;
+  for (const std::string& member : cMembers) {
+    Coff* coff;
+    if (!readMember(member, coff))
+      return false;
+    auto found = findMember(*archive, coff->cFileName);
+    if (found == archive->cMemberList.end()) {
+      archive->cMemberList.push_back(coff);
+    } else {
+      delete *found;
+      *found = coff;
+    }
+  }
+  if (!archive->makeSymbols())
+    return false;
+  return archive->write();
+}
+
+bool Archiver::extractMember(Coff& coff) {
+  if (!Error::isQuiet())
+    std::cout << "Extracting member '" << coff.cFileName << "'.\n";
+  return coff.write();
+}
+
+bool Archiver::cmdExtract() {
+  std::unique_ptr<Archive> archive(Archive::make(cArchive));
+  if (!archive)
+    return false;
+  std::list<Coff*> chosen;
+  if (cMembers.empty()) {
+    chosen = archive->cMemberList;
+  } else {
+    if (!reportMissing(*archive, "Archiver::cmdExtract"))
+      return false;
+    for (const std::string& member : cMembers)
+      chosen.push_back(*findMember(*archive, memberName(member)));
+  }
+  bool safe = true;
+  for (Coff* coff : chosen)
+    if (!isSafeMemberName(coff->cFileName)) {
+      reportUnsafe(coff->cFileName, cArchive);
+      safe = false;
+    }
+  if (!safe)
+    return false;
+  for (Coff* coff : chosen)
+    if (!extractMember(*coff))
+      return false;
+  return true;
+}
+
+void Archiver::print(std::ostream& out) const {
+  static const char* const names[] = {"cmdCreate", "cmdList", "cmdDelete", "cmdReplace", "cmdExtract"};
+  out << "Archiver:" << std::endl;
+  out << "  cCmd=" << (cCmd >= ArParserClient::cmdCreate && cCmd <= ArParserClient::cmdExtract ? names[cCmd] : "undefined") << std::endl;
+  out << "  cArchive=" << cArchive << std::endl;
+  out << "  cMembers=" << std::endl;
+  for (const std::string& member : cMembers)
+    out << "    " << member << std::endl;
+  out << "  cHasCmd=" << (cHasCmd ? 1 : 0) << std::endl;
+}

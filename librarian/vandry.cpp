@@ -1,0 +1,24 @@
+#include <iostream>
+#include <string>
+
+#include "ArParser.h"
+#include "Archiver.h"
+#include "Error.h"
+#include "Version.h"
+
+int main(int argc, char** argv) {
+  Archiver archiver;
+  ArParser parser;
+  bool quiet = false;
+  for (int i = 0; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (argument == "-q" || argument == "/q" || argument == "-Q" || argument == "/Q") {
+      Error::quiet(true);
+      quiet = true;
+    }
+  }
+  if (!quiet)
+    std::cout << Version::librarian() << "\n" << Version::notice() << "\n\n";
+  parser.parse(argc, argv, archiver);
+  Error::terminate(archiver.run() ? 0 : 1);
+}

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "CoffBuilder.h"
+#include "Platform.h"
+#include "RunProgram.h"
+#include "Version.h"
+
+namespace {
+
+const int8_t kExternal = 2; // storage class of an external symbol
+
+std::string banner() { return std::string(Version::librarian()) + "\n" + Version::notice() + "\n\n"; }
+
+const std::string kHelp =
+    "Syntax:   vandry [/q] /{ctdrxh} LIBRARY [MEMBER...]  \n"
+    "  /q      : quiet mode                       \n"
+    "  /c      : create library LIBRARY           \n"
+    "  /t      : list library LIBRARY             \n"
+    "  /d      : delete MEMBER from LIBRARY       \n"
+    "  /r      : add or replace MEMBER in LIBRARY \n"
+    "  /x      : extract MEMBER from LIBRARY      \n"
+    "  /h, /?  : show this help screen            \n"
+    "\n";
+
+std::string failure(const std::string& message, int errors = 1) {
+  return "Error - " + message + "\nErrors    : " + std::to_string(errors) + "\n\n";
+}
+
+// A small object that defines the external symbols given, in one code section.
+std::string object(const std::vector<std::string>& definitions, uint32_t timdat = 1700000000,
+                   const std::string& code = "\x01\x02\x03\x04") {
+  CoffBuilder coff;
+  coff.timdat = timdat;
+  coff.optionalHeader = CoffBuilder::OptionalHeader(0x5678, 0, 0x0101, 14, 8);
+  int text = coff.addSection(CoffBuilder::Section(".code", 0x20, code));
+  for (const std::string& name : definitions)
+    coff.addSymbol(CoffBuilder::Symbol(name, 0, static_cast<int16_t>(text), 0, kExternal));
+  return coff.build().bytes;
+}
+
+// The 280-byte member header: name, '/', blanks; "%ul" date and size with NULs; '`' and a line feed.
+std::string memberHeader(const std::string& name, uint32_t date, size_t size) {
+  std::string header = name + "/";
+  header.resize(256, ' ');
+  std::string dateText = std::to_string(date) + "l";
+  dateText.resize(12, '\0');
+  std::string sizeText = std::to_string(size) + "l";
+  sizeText.resize(10, '\0');
+  return header + dateText + sizeText + "`\n";
+}
+
+class Vandry : public ::testing::Test {
+protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    writeFile(dir.file("a.o"), a);
+    writeFile(dir.file("b.o"), b);
+    writeFile(dir.file("c.o"), c);
+  }
+  RunResult vandry(const std::vector<std::string>& arguments) { return runProgram("vandry", arguments, dir.path()); }
+  std::string library(const std::vector<std::pair<std::string, std::string>>& members) {
+    std::string bytes = "!<arch>\n";
+    for (const auto& member : members)
+      bytes += memberHeader(member.first, 1700000000, member.second.size()) + member.second;
+    return bytes;
+  }
+
+  TempDir dir;
+  std::string a = object({"alpha"});
+  std::string b = object({"beta", "gamma"});
+  std::string c = object({"delta"}, 1700000000, std::string(7, '\x55'));
+};
+
+TEST_F(Vandry, CommandLine) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string output;
+    int status;
+  } cases[] = {
+      {{}, banner() + kHelp, 255},
+      {{"/q"}, "", 1},
+      {{"/q", "/h"}, kHelp, 255},
+      {{"/?"}, banner() + kHelp, 255},
+      {{"x.lib", "/c"}, banner() + kHelp, 255},
+      {{"/qq", "/c", "x.lib"}, banner() + kHelp, 255},
+      {{"--c", "x.lib"}, banner() + kHelp, 255},
+      {{"/c"}, banner() + failure("library filename is required"), 1},
+      {{"/c", "/t", "x.lib"}, banner() + failure("library filename is required"), 1},
+      {{"/c", ".lib"}, banner() + failure("library filename is required"), 1},
+      {{"/c", "x.a"}, banner() + failure("library filename is required"), 1},
+      {{"/c", "x.lib", ".o"}, banner() + failure("invalid object filename"), 1},
+      {{"/c", "x.lib", "a.obj"}, banner() + failure("invalid object filename"), 1},
+      {{"/c", "x.lib", ""}, banner() + failure("invalid object filename"), 1},
+      {{"/c", "x.lib", "a.o", "/q"}, "", 1},
+      {{"/t", "missing.lib", "a.o"}, banner() + failure("Could not open library file 'missing.lib' for reading."), 1},
+      {{"/C", "X.LIB", "A.O"}, banner() + failure("Could not open Coff file 'A.O' for reading."), 1},
+  };
+  for (const auto& c : cases) {
+    RunResult result = vandry(c.arguments);
+    std::string line;
+    for (const std::string& argument : c.arguments)
+      line += argument + " ";
+    EXPECT_EQ(result.output, c.output) << line;
+    EXPECT_EQ(result.status, c.status) << line;
+  }
+}
+
+TEST_F(Vandry, CreateListAndExtract) {
+  ASSERT_EQ(::mkdir(dir.file("obj").c_str(), 0755), 0);
+  writeFile(dir.file("obj/c.o"), c);
+  RunResult result = vandry({"/c", "x.lib", "a.o", "b.o", "obj/c.o"});
+  EXPECT_EQ(result.output, banner() + "Errors    : 0\n\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(readFile(dir.file("x.lib")), library({{"a.o", a}, {"b.o", b}, {"c.o", c}}))
+      << "members stored under their file names, byte for byte";
+
+  result = vandry({"/t", "x.lib"});
+  auto line = [](const std::string& name, size_t size) {
+    std::string quoted = "'" + name + "'";
+    quoted.resize(25, ' ');
+    std::string sizeText = std::to_string(size);
+    sizeText.resize(6, ' ');
+    return "Member: " + quoted + "  Size: " + sizeText + " Date: Tue Nov 14 22:13:20 2023 \n";
+  };
+  EXPECT_EQ(result.output, banner() + line("a.o", a.size()) + line("b.o", b.size()) + line("c.o", c.size()) +
+                               "Errors    : 0\n\n");
+  EXPECT_EQ(vandry({"/q", "/t", "x.lib"}).output, "");
+
+  TempDir out;
+  writeFile(out.file("x.lib"), readFile(dir.file("x.lib")));
+  result = runProgram("vandry", {"/x", "x.lib"}, out.path());
+  EXPECT_EQ(result.output, banner() + "Extracting member 'a.o'.\nExtracting member 'b.o'.\n"
+                                      "Extracting member 'c.o'.\nErrors    : 0\n\n");
+  EXPECT_EQ(readFile(out.file("a.o")), a);
+  EXPECT_EQ(readFile(out.file("b.o")), b);
+  EXPECT_EQ(readFile(out.file("c.o")), c);
+}
+
+TEST_F(Vandry, EditingKeepsOrderAndNeverWritesOnFailure) {
+  ASSERT_EQ(vandry({"/c", "x.lib", "a.o", "b.o", "c.o"}).status, 0);
+  const std::string original = readFile(dir.file("x.lib"));
+
+  RunResult result = vandry({"/d", "x.lib", "z.o", "b.o", "y.o"});
+  EXPECT_EQ(result.output, banner() + "Error - 'z.o' is not a member of library 'x.lib'.\n"
+                                      "Error - 'y.o' is not a member of library 'x.lib'.\nErrors    : 2\n\n");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(readFile(dir.file("x.lib")), original);
+
+  result = vandry({"/x", "x.lib", "a.o", "z.o"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_FALSE(platform::pathExists(dir.file("z.o")));
+
+  std::string b2 = object({"beta", "gamma"}, 1700000000, "\x09\x09");
+  writeFile(dir.file("sub.o"), b2);
+  ASSERT_EQ(::mkdir(dir.file("new").c_str(), 0755), 0);
+  writeFile(dir.file("new/b.o"), b2);
+  writeFile(dir.file("d.o"), object({"epsilon"}));
+  EXPECT_EQ(vandry({"/r", "x.lib", "new/b.o", "d.o"}).status, 0);
+  EXPECT_EQ(readFile(dir.file("x.lib")),
+            library({{"a.o", a}, {"b.o", b2}, {"c.o", c}, {"d.o", readFile(dir.file("d.o"))}}))
+      << "a replaced member keeps its place, a new one goes last";
+
+  EXPECT_EQ(vandry({"/d", "x.lib", "b.o"}).status, 0);
+  EXPECT_EQ(readFile(dir.file("x.lib")), library({{"a.o", a}, {"c.o", c}, {"d.o", readFile(dir.file("d.o"))}}));
+
+  const std::string beforeDuplicate = readFile(dir.file("x.lib"));
+  writeFile(dir.file("dup.o"), object({"alpha"}));
+  result = vandry({"/r", "x.lib", "dup.o"});
+  EXPECT_EQ(result.output, banner() + failure("Symbol 'alpha' has multiple external definitions."));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(readFile(dir.file("x.lib")), beforeDuplicate);
+
+  result = vandry({"/c", "x.lib", "a.o", "dup.o"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(readFile(dir.file("x.lib")), beforeDuplicate) << "create writes nothing either";
+
+  result = vandry({"/r", "missing.lib", "a.o"});
+  EXPECT_EQ(result.output, banner() + failure("Could not open library file 'missing.lib' for reading."));
+  EXPECT_FALSE(platform::pathExists(dir.file("missing.lib")));
+}
+
+TEST_F(Vandry, ExtractionStaysInTheWorkingDirectory) {
+  const struct {
+    const char* name;
+    std::string storedName;
+  } cases[] = {{"climbs out", ".."}, {"empty", ""}};
+  for (const auto& c : cases) {
+    TempDir out;
+    writeFile(out.file("bad.lib"), library({{"a.o", a}, {c.storedName, b}}));
+    RunResult result = runProgram("vandry", {"/x", "bad.lib"}, out.path());
+    EXPECT_EQ(result.output,
+              banner() + failure("Member '" + c.storedName +
+                                 "' of library 'bad.lib' cannot be extracted: its name leads outside the current "
+                                 "directory."))
+        << c.name;
+    EXPECT_EQ(result.status, 1) << c.name;
+    EXPECT_FALSE(platform::pathExists(out.file("a.o"))) << c.name << ": nothing is extracted";
+  }
+}
+
+TEST_F(Vandry, FailedWriteLeavesTheOldLibrary) {
+  ASSERT_EQ(vandry({"/c", "x.lib", "a.o", "b.o"}).status, 0);
+  const std::string original = readFile(dir.file("x.lib"));
+  writeFile(dir.file("big.o"), object({"huge"}, 1, std::string(20000, '\x11')));
+  // A file-size limit makes the write fail part of the way, as a full disk would.
+  std::string program = binDirectory() + "/vandry";
+  std::string directory = dir.path();
+  RunResult result = runInChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    if (chdir(directory.c_str()) != 0)
+      std::_Exit(126);
+    execl(program.c_str(), program.c_str(), "/r", "x.lib", "big.o", static_cast<char*>(nullptr));
+    std::_Exit(127);
+  });
+  EXPECT_NE(result.output.find("Error - Coff file 'big.o' could not write raw data."), std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(readFile(dir.file("x.lib")), original);
+}
+
+} // namespace
