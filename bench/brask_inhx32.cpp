@@ -1,31 +1,14 @@
 // Converts an executable with 2 MiB of program memory (the largest the
 // byte-addressed core has) to INHX32, side by side with srec_cat converting the
 // same 2 MiB from a binary file to Intel HEX. Prints the best of several runs.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "CoffBuilder.h"
 #include "RunProgram.h"
+#include "Timing.h"
 
-namespace {
-
-double bestSeconds(const std::string& command, int runs) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) {
-      std::fprintf(stderr, "failed: %s\n", command.c_str());
-      std::exit(1);
-    }
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
-
-} // namespace
 
 int main() {
   const uint32_t size = 2 * 1024 * 1024;

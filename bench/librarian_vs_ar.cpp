@@ -1,31 +1,14 @@
 // Creates, lists and extracts a library of 2,000 members of about 2 KiB each
 // with vandry, side by side with GNU ar (ar rc, ar t, ar x) on the same member
 // files. Prints the best of several runs of each command.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "CoffBuilder.h"
 #include "RunProgram.h"
+#include "Timing.h"
 
-namespace {
-
-double bestSeconds(const std::string& command, int runs) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) {
-      std::fprintf(stderr, "failed: %s\n", command.c_str());
-      std::exit(1);
-    }
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
   const int members = argc > 1 ? std::atoi(argv[1]) : 2000;

@@ -6,6 +6,7 @@
 
 #include "Error.h"
 #include "FileInfo.h"
+#include "StringHelpers.h"
 #include "Platform.h"
 
 namespace {
@@ -91,14 +92,7 @@ void ArParser::showHelp() {
 
 bool ArParser::isFile(const std::string& name) { return !FileInfo(name).name().empty(); }
 
-bool ArParser::isNum(const std::string& s) {
-  if (s.empty())
-    return false;
-  for (char c : s)
-    if (c < '0' || c > '9')
-      return false;
-  return true;
-}
+bool ArParser::isNum(const std::string& s) { return isDecimalNumber(s); }
 
 bool ArParser::isObjectFile(const std::string& name) { return hasExtension(name, ".o"); }
 

@@ -60,14 +60,7 @@ bool Parser::isDir(const std::string& s) { return !s.empty(); }
 
 bool Parser::isFile(const std::string& s) { return !FileInfo(s).name().empty(); }
 
-bool Parser::isNum(const std::string& s) {
-  if (s.empty())
-    return false;
-  for (char c : s)
-    if (c < '0' || c > '9')
-      return false;
-  return true;
-}
+bool Parser::isNum(const std::string& s) { return isDecimalNumber(s); }
 
 static bool hasExtension(const std::string& s, const std::string& extension) {
   FileInfo file(s);

@@ -96,6 +96,15 @@ bool extractToken(std::istream& in, std::string& token) {
   return inQuotes ? false : added;
 }
 
+bool isDecimalNumber(const std::string& text) {
+  if (text.empty())
+    return false;
+  for (char c : text)
+    if (c < '0' || c > '9')
+      return false;
+  return true;
+}
+
 uint32_t swapBytes(uint32_t value) {
   return ((value & 0xFFu) << 24) | ((value & 0xFF00u) << 8) | ((value >> 8) & 0xFF00u) | (value >> 24);
 }

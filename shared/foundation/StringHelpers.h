@@ -17,6 +17,8 @@ std::list<std::string> split(const std::string& text, char separator);
 // end of the stream, for an empty token, and for a quote left open.
 bool extractToken(std::istream& in, std::string& token);
 uint32_t swapBytes(uint32_t value);
+// Not empty, and decimal digits only.
+bool isDecimalNumber(const std::string& text);
 // "0x" and two lower-case digits per byte of the width (1 to 4), else "<NaN>".
 std::string hexPrint(uint32_t value, int width);
 

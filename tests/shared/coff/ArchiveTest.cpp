@@ -15,21 +15,6 @@
 
 namespace {
 
-struct Printed {
-  std::string output;
-  int errors = 0;
-};
-
-template <class Operation> Printed printedBy(Operation operation) {
-  int before = Error::errors();
-  testing::internal::CaptureStdout();
-  operation();
-  Printed printed;
-  printed.output = testing::internal::GetCapturedStdout();
-  printed.errors = Error::errors() - before;
-  return printed;
-}
-
 template <std::size_t N> std::string field(const char (&bytes)[N]) { return std::string(bytes, N); }
 
 std::string nuls(std::size_t count) { return std::string(count, '\0'); }

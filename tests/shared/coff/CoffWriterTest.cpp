@@ -19,22 +19,6 @@ protected:
   void TearDown() override { platform::clearClockForTests(); }
 };
 
-// What a call printed, and how many errors it counted.
-struct Printed {
-  std::string output;
-  int errors = 0;
-};
-
-template <class Operation> Printed printedBy(Operation operation) {
-  int before = Error::errors();
-  testing::internal::CaptureStdout();
-  operation();
-  Printed printed;
-  printed.output = testing::internal::GetCapturedStdout();
-  printed.errors = Error::errors() - before;
-  return printed;
-}
-
 template <class Record> std::string bytesOf(const Record& record) {
   return std::string(reinterpret_cast<const char*>(&record), sizeof record);
 }

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "Coff.h"
+#include "Error.h"
+
+#include <gtest/gtest.h>
 
 // The time stamp that the layout tests fix the clock to: 0x6553F100.
 const uint32_t kLayoutTime = 1700000000;
@@ -42,5 +45,21 @@ std::string writtenBytes(Coff& coff);
 
 // Names of the entries of a directory, sorted.
 std::vector<std::string> directoryEntries(const std::string& path);
+
+// What a call printed, and how many errors it counted.
+struct Printed {
+  std::string output;
+  int errors = 0;
+};
+
+template <class Operation> Printed printedBy(Operation operation) {
+  int before = Error::errors();
+  testing::internal::CaptureStdout();
+  operation();
+  Printed printed;
+  printed.output = testing::internal::GetCapturedStdout();
+  printed.errors = Error::errors() - before;
+  return printed;
+}
 
 #endif

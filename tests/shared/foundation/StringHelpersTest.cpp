@@ -20,6 +20,13 @@ TEST(StringHelpers, Str2ul) {
     EXPECT_EQ(str2ul(c.text), c.value) << '"' << c.text << '"';
 }
 
+TEST(StringHelpers, IsDecimalNumber) {
+  EXPECT_TRUE(isDecimalNumber("0123"));
+  EXPECT_FALSE(isDecimalNumber(""));
+  EXPECT_FALSE(isDecimalNumber("12a"));
+  EXPECT_FALSE(isDecimalNumber("-1"));
+}
+
 TEST(StringHelpers, QuoteAndUnquote) {
   EXPECT_EQ(quote(""), "\"\"");
   EXPECT_EQ(quote("a\"b\\"), "\"a\"b\\\"");
