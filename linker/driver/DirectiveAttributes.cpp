@@ -7,38 +7,6 @@
 
 namespace {
 
-int digitValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return 16;
-}
-
-// Only whole numbers in the two forms that str2ul reads, "0x" (whatever the
-// first character) and hexadecimal digits, or decimal digits, within 32 bits:
-// a number read only in part would place a region or a stack somewhere the
-// command file does not say.
-bool isWholeNumber(const std::string& text) {
-  bool hexadecimal = text.size() >= 3 && (text[1] == 'x' || text[1] == 'X');
-  std::string digits = hexadecimal ? text.substr(2) : text;
-  int base = hexadecimal ? 16 : 10;
-  if (digits.empty())
-    return false;
-  uint64_t value = 0;
-  for (char c : digits) {
-    int digit = digitValue(c);
-    if (digit >= base)
-      return false;
-    value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
-    if (value > 0xFFFFFFFFull)
-      return false;
-  }
-  return true;
-}
-
 // Pads the digits after "0x" with leading zeros to a multiple of four, which
 // the fill sections rely on; the prefix is then written "0x".
 std::string normaliseFill(std::string fill) {

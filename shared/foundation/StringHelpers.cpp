@@ -50,6 +50,24 @@ uint32_t str2ul(const std::string& text) {
   return toUnsigned32(text, 0, 10);
 }
 
+bool isWholeNumber(const std::string& text) {
+  bool hexadecimal = text.size() >= 3 && (text[1] == 'x' || text[1] == 'X');
+  std::string::size_type at = hexadecimal ? 2 : 0;
+  unsigned base = hexadecimal ? 16 : 10;
+  if (at >= text.size())
+    return false;
+  uint64_t value = 0;
+  for (; at < text.size(); ++at) {
+    int digit = digitValue(text[at]);
+    if (digit >= static_cast<int>(base))
+      return false;
+    value = value * base + static_cast<uint64_t>(digit);
+    if (value > 0xFFFFFFFFull)
+      return false;
+  }
+  return true;
+}
+
 std::string quote(const std::string& text) { return "\"" + text + "\""; }
 
 std::string unquote(const std::string& text) {

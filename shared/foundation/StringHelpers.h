@@ -9,6 +9,10 @@
 // "0x.." (any first character, 'x' or 'X' second) is hexadecimal, anything else
 // decimal, never octal; otherwise as strtoul in 32 bits.
 uint32_t str2ul(const std::string& text);
+// The whole text is a number in one of str2ul's two forms, within 32 bits: no
+// blanks, no sign, no trailing characters. A number read only in part would
+// put a memory region or a stack where the command file does not say.
+bool isWholeNumber(const std::string& text);
 std::string quote(const std::string& text);
 std::string unquote(const std::string& text);
 // Inner and leading empty fields are kept, an empty last field is dropped.

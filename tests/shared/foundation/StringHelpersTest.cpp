@@ -20,6 +20,19 @@ TEST(StringHelpers, Str2ul) {
     EXPECT_EQ(str2ul(c.text), c.value) << '"' << c.text << '"';
 }
 
+TEST(StringHelpers, IsWholeNumber) {
+  const struct {
+    std::string text;
+    bool whole;
+  } cases[] = {
+      {"0x7FF", true}, {"2047", true}, {"0XfF", true}, {"4294967295", true}, {"0xFFFFFFFF", true},
+      {"7FF", false}, {"abc", false}, {"", false}, {"0x", false}, {"0x1G", false}, {"-1", false},
+      {"+1", false}, {" 1", false}, {"4294967296", false}, {"0x100000000", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(isWholeNumber(c.text), c.whole) << '"' << c.text << '"';
+}
+
 TEST(StringHelpers, IsDecimalNumber) {
   EXPECT_TRUE(isDecimalNumber("0123"));
   EXPECT_FALSE(isDecimalNumber(""));
