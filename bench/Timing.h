@@ -5,7 +5,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <vector>
 
 // The best wall-clock time of several runs of a shell command; a failing run
 // ends the benchmark.
@@ -20,6 +25,70 @@ inline double bestSeconds(const std::string& command, int runs) {
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   return best;
+}
+
+// A program run without a shell: its arguments (the first names it, by path or
+// on PATH), its working directory, and what must happen before each run (not timed).
+struct TimedCommand {
+  std::vector<std::string> arguments;
+  std::string directory;
+  std::function<void()> prepare;
+};
+
+// Wall-clock seconds of one run, standard output thrown away; a failing run
+// ends the benchmark.
+inline double runSeconds(const TimedCommand& command) {
+  if (command.prepare)
+    command.prepare();
+  std::vector<char*> argv;
+  for (const std::string& argument : command.arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (!command.directory.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, command.directory.c_str());
+  auto start = std::chrono::steady_clock::now();
+  pid_t child;
+  int status = -1;
+  bool started = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+  if (started)
+    waitpid(child, &status, 0);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  posix_spawn_file_actions_destroy(&actions);
+  if (!started || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "failed: %s\n", command.arguments[0].c_str());
+    std::exit(1);
+  }
+  return seconds;
+}
+
+inline double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Medians of two commands run in turn (A B A B ...), after one warm-up run of
+// each, and the median of the ratios A/B pair by pair, which holds when the
+// machine's speed drifts during the runs.
+struct Comparison {
+  double first;
+  double second;
+  double ratio;
+};
+
+inline Comparison compareAlternating(const TimedCommand& first, const TimedCommand& second, int runs) {
+  runSeconds(first);
+  runSeconds(second);
+  std::vector<double> a, b, ratios;
+  for (int i = 0; i < runs; ++i) {
+    a.push_back(runSeconds(first));
+    b.push_back(runSeconds(second));
+    ratios.push_back(a.back() / b.back());
+  }
+  return Comparison{median(a), median(b), median(ratios)};
 }
 
 #endif

@@ -1,16 +1,23 @@
-// Writes a library of members of about 2 KiB each (default 2000 members) and
-// reads it back: prints the time of Archive::write, of Archive::make (every
-// member through the object reader, then the index), and the library's size.
-// Usage: bench_archive_roundtrip [members] [directory]
+// Writes libraries of 2,000 and 8,000 members of about 2.3 KiB each and reads
+// them back. Side by side, in turn, as whole processes: `vandry /q /t lib`,
+// which reads every member through the object reader and builds the index
+// and then prints nothing, against `cat lib > /dev/null`, which only reads
+// the bytes. Also, inside this process: Archive::write, Archive::make, and a
+// plain read of the file's bytes. Medians of several runs.
+// Usage: bench_archive_roundtrip [runs]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Archive.h"
 #include "Coff.h"
+#include "Platform.h"
+#include "RunProgram.h"
+#include "Timing.h"
 
 namespace {
 
@@ -56,38 +63,55 @@ Coff* member(int k) {
   return coff;
 }
 
-double millisecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+template <class Operation> double medianMilliseconds(int runs, Operation operation) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    if (!operation()) {
+      std::printf("failed\n");
+      std::exit(1);
+    }
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  return median(times);
+}
+
+void measure(int members, int runs, const TempDir& dir) {
+  Archive archive;
+  archive.cFileName = dir.file("lib" + std::to_string(members) + ".lib");
+  for (int k = 0; k < members; ++k)
+    archive.cMemberList.push_back(member(k));
+  if (!archive.makeSymbols()) {
+    std::printf("duplicate definitions\n");
+    std::exit(1);
+  }
+  double writeTime = medianMilliseconds(runs, [&] { return archive.write(); });
+  uint64_t bytes = readFile(archive.cFileName).size();
+  double readTime = medianMilliseconds(runs, [&] {
+    std::unique_ptr<Archive> back(Archive::make(archive.cFileName));
+    return back && back->cMemberList.size() == archive.cMemberList.size() &&
+           back->cExtSymbols.size() == archive.cExtSymbols.size();
+  });
+  double bytesTime = medianMilliseconds(runs, [&] {
+    std::vector<char> content;
+    return platform::readWholeFile(archive.cFileName, content) && content.size() == bytes;
+  });
+  Comparison processes = compareAlternating({{binDirectory() + "/vandry", "/q", "/t", archive.cFileName}, "", nullptr},
+                                            {{"cat", archive.cFileName}, "", nullptr}, runs);
+  std::printf("%d members, %.1f MB:\n", members, bytes / 1e6);
+  std::printf("  in this process: Archive::write %.1f ms, Archive::make %.1f ms, the bytes alone %.1f ms\n",
+              writeTime, readTime, bytesTime);
+  std::printf("  as processes: vandry /q /t %.1f ms, cat > /dev/null %.1f ms, ratio %.2f\n", processes.first * 1000,
+              processes.second * 1000, processes.ratio);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-  int members = argc > 1 ? std::atoi(argv[1]) : 2000;
-  std::string directory = argc > 2 ? argv[2] : "/tmp";
-  Archive archive;
-  archive.cFileName = directory + "/bench_archive_roundtrip.lib";
-  uint64_t bytes = 8;
-  for (int k = 0; k < members; ++k) {
-    archive.cMemberList.push_back(member(k));
-    bytes += 280 + archive.cMemberList.back()->size();
-  }
-  archive.makeSymbols();
-
-  auto start = std::chrono::steady_clock::now();
-  bool written = archive.write();
-  double writeTime = millisecondsSince(start);
-
-  start = std::chrono::steady_clock::now();
-  std::unique_ptr<Archive> back(Archive::make(archive.cFileName));
-  double readTime = millisecondsSince(start);
-  std::remove(archive.cFileName.c_str());
-  if (!written || !back || back->cMemberList.size() != archive.cMemberList.size() ||
-      back->cExtSymbols.size() != archive.cExtSymbols.size()) {
-    std::printf("round trip failed\n");
-    return 1;
-  }
-  std::printf("%d members, %llu bytes (%.0f bytes a member): write %.1f ms, read back %.1f ms\n", members,
-              static_cast<unsigned long long>(bytes), double(bytes - 8) / members, writeTime, readTime);
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 11;
+  TempDir dir;
+  std::printf("medians of %d runs\n", runs);
+  for (int members : {2000, 8000})
+    measure(members, runs, dir);
   return 0;
 }

@@ -1,19 +1,39 @@
 // Creates, lists and extracts a library of 2,000 members of about 2 KiB each
 // with vandry, side by side with GNU ar (ar rc, ar t, ar x) on the same member
-// files. Prints the best of several runs of each command.
+// files: the two run in turn, and the medians and the median ratio are printed.
+// Usage: bench_librarian_vs_ar [members] [runs]
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "CoffBuilder.h"
 #include "RunProgram.h"
 #include "Timing.h"
 
+namespace {
+
+// Removes a file, or every file of a directory, before a run that makes them anew.
+std::function<void()> removing(const std::string& path) {
+  return [path] {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path)) {
+      for (const auto& entry : std::filesystem::directory_iterator(path))
+        std::filesystem::remove(entry.path(), ignored);
+    } else {
+      std::filesystem::remove(path, ignored);
+    }
+  };
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
   const int members = argc > 1 ? std::atoi(argv[1]) : 2000;
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
   TempDir dir;
-  std::string names;
+  std::vector<std::string> names;
   for (int i = 0; i < members; ++i) {
     CoffBuilder coff;
     coff.timdat = 1700000000;
@@ -26,26 +46,29 @@ int main(int argc, char** argv) {
     char name[32];
     std::snprintf(name, sizeof name, "m%05d.o", i);
     writeFile(dir.file(name), coff.build().bytes);
-    names += std::string(" ") + name;
+    names.push_back(name);
   }
-  const int runs = 5;
-  const std::string vandry = "'" + binDirectory() + "/vandry'";
-  const std::string in = "cd '" + dir.path() + "' && ";
-  const std::string out = "mkdir -p '" + dir.file("out") + "' && cd '" + dir.file("out") + "' && ";
+  const std::string vandry = binDirectory() + "/vandry";
+  const std::string out = dir.file("out");
+  std::filesystem::create_directory(out);
+  auto with = [&](std::vector<std::string> head) {
+    head.insert(head.end(), names.begin(), names.end());
+    return head;
+  };
   struct {
     const char* what;
-    std::string ours, theirs;
+    TimedCommand ours, theirs;
   } commands[] = {
-      {"create", in + vandry + " /q /c x.lib" + names, in + "rm -f x.a && ar rc x.a" + names},
-      {"list", in + vandry + " /t x.lib >/dev/null", in + "ar t x.a >/dev/null"},
-      {"extract", out + vandry + " /q /x ../x.lib", out + "ar x ../x.a"},
+      {"create", {with({vandry, "/q", "/c", "x.lib"}), dir.path(), removing(dir.file("x.lib"))},
+       {with({"ar", "rc", "x.a"}), dir.path(), removing(dir.file("x.a"))}},
+      {"list", {{vandry, "/t", "x.lib"}, dir.path(), nullptr}, {{"ar", "t", "x.a"}, dir.path(), nullptr}},
+      {"extract", {{vandry, "/q", "/x", "../x.lib"}, out, removing(out)}, {{"ar", "x", "../x.a"}, out, removing(out)}},
   };
-  std::printf("%d members of about 2 KiB, best of %d runs:\n", members, runs);
+  std::printf("%d members of about 2 KiB, vandry and ar in turn, medians of %d runs:\n", members, runs);
   for (const auto& command : commands) {
-    double ours = bestSeconds(command.ours, runs);
-    double theirs = bestSeconds(command.theirs, runs);
-    std::printf("  %-8s vandry %7.1f ms   ar %7.1f ms   ratio %.2f\n", command.what, ours * 1000, theirs * 1000,
-                ours / theirs);
+    Comparison c = compareAlternating(command.ours, command.theirs, runs);
+    std::printf("  %-8s vandry %7.1f ms   ar %7.1f ms   ratio %.2f\n", command.what, c.first * 1000,
+                c.second * 1000, c.ratio);
   }
   return 0;
 }

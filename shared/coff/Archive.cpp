@@ -5,8 +5,10 @@
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "CoffImage.h"
 #include "Debug.h"
 #include "Error.h"
 #include "Platform.h"
@@ -16,19 +18,20 @@ namespace {
 const char kMagic[] = "!<arch>\n";
 const std::size_t kMagicLength = 8;
 
-// The object reader addresses a member by an int offset.
+// Members lie within the first 2 GiB of a library: the stream forms of the
+// object reader and writer address a member by an int offset.
 const uint64_t kLargestMemberOffset = INT_MAX;
 
 void report(const char* where, const std::string& message) { Error::report(Error::error, where, message, false); }
 
-// Reads the members one after another: each header lies right behind the
-// object before it, whose length is that of the object as read. The header's
-// size field must agree with that length; a member whose object ends
-// elsewhere would put the next header at a wrong offset.
+// Reads the members one after another from the library's bytes in memory:
+// each header lies right behind the object before it, whose length is that
+// of the object as read (Coff::size); the header's own size field plays no
+// part. A member whose object would run past the end of the file is damage.
 class LibraryReader {
 public:
-  LibraryReader(std::FILE* file, const std::string& name, Archive& archive)
-      : cFile(file), cName(name), cArchive(archive) {}
+  LibraryReader(const std::vector<char>& bytes, const std::string& name, Archive& archive)
+      : cBytes(bytes), cName(name), cArchive(archive) {}
 
   bool read() { return readMagic() && readMembers(); }
 
@@ -39,10 +42,9 @@ private:
   }
 
   bool readMagic() {
-    char magic[kMagicLength];
-    if (!platform::readAt(cFile, 0, magic, sizeof magic))
+    if (cBytes.size() < kMagicLength)
       return fail("Could not read archive magic string in library file '" + cName + "'.");
-    if (std::memcmp(magic, kMagic, kMagicLength) != 0)
+    if (std::memcmp(cBytes.data(), kMagic, kMagicLength) != 0)
       return fail("File '" + cName + "' is not a valid library file.");
     return true;
   }
@@ -51,8 +53,9 @@ private:
   // the last member are ignored.
   bool readMembers() {
     uint64_t offset = kMagicLength;
-    ar_hdr hdr;
-    while (platform::readAt(cFile, offset, &hdr, sizeof hdr)) {
+    while (sizeof(ar_hdr) <= cBytes.size() - offset) {
+      ar_hdr hdr;
+      std::memcpy(&hdr, cBytes.data() + offset, sizeof hdr);
       offset += sizeof hdr;
       if (!readMember(hdr, offset))
         return false;
@@ -64,23 +67,112 @@ private:
     if (offset > kLargestMemberOffset)
       return fail("Library file '" + cName + "' has a missing member object file.");
     std::string member = Archive::getName(hdr);
-    std::unique_ptr<Coff> coff(Coff::make(cFile, static_cast<int>(offset), member));
+    std::unique_ptr<Coff> coff(Coff::make(cBytes.data(), cBytes.size(), offset, member));
     uint64_t size = coff ? coff->size() : 0;
-    if (!coff || !Archive::sizeMatches(hdr, size))
+    if (!coff || size > cBytes.size() - offset)
       return fail("Could not build member '" + member + "' in library file '" + cName + "'. ");
     offset += size;
     cArchive.cMemberList.push_back(coff.release());
     return true;
   }
 
-  std::FILE* cFile;
+  const std::vector<char>& cBytes;
   const std::string& cName;
   Archive& cArchive;
 };
 
-bool writeFlushed(std::FILE* file, const void* bytes, std::size_t count) {
-  return std::fwrite(bytes, 1, count, file) == count && std::fflush(file) == 0;
-}
+// Gathers the library in memory and writes it in a few large writes. When a
+// write stops short, the piece that holds the first byte that did not reach
+// the file is reported: the magic, a member header or a part of a member.
+class LibraryWriter {
+public:
+  LibraryWriter(platform::AtomicFile& file, const std::string& name) : cFile(file), cName(name) {}
+
+  bool write(const std::list<Coff*>& members) {
+    cBuffer.append(kMagic, kMagicLength);
+    cPieces.push_back(Piece{cBuffer.size(), nullptr, {}});
+    for (Coff* member : members)
+      if (!addMember(*member) || (cBuffer.size() >= kWriteSize && !flush()))
+        return false;
+    return flush();
+  }
+
+private:
+  // Large enough that a library takes a handful of writes.
+  static const std::size_t kWriteSize = 1 << 20;
+
+  // The magic (no member), a member's header, or a member's object.
+  struct Piece {
+    uint64_t end; // in cBuffer
+    const Coff* member;
+    std::optional<CoffImage> image;
+  };
+
+  bool addMember(Coff& member) {
+    uint64_t size = member.size();
+    // A member beyond the reader's reach would make the library unreadable.
+    if (cWritten + cBuffer.size() + sizeof(ar_hdr) > kLargestMemberOffset)
+      return refuse([&] { reportHeader(member); });
+    ar_hdr hdr;
+    Archive::setName(hdr, member.cFileName);
+    Archive::setDate(hdr, member.cFileHdr.f_timdat);
+    Archive::setSize(hdr, static_cast<uint32_t>(size));
+    Archive::setMagic(hdr);
+    cBuffer.append(reinterpret_cast<const char*>(&hdr), sizeof hdr);
+    cPieces.push_back(Piece{cBuffer.size(), &member, {}});
+    std::string refusal = CoffImage::refusal(member);
+    if (!refusal.empty())
+      return refuse([&] { report("Coff::write()", "Coff file '" + member.cFileName + "'" + refusal); });
+    CoffImage image(member, cBuffer);
+    cPieces.push_back(Piece{image.end(), &member, image});
+    return true;
+  }
+
+  // What was gathered before a refused piece is written first, so that a
+  // failure there is reported as it would have been without the gathering.
+  template <class Report> bool refuse(Report reportRefusal) {
+    if (flush())
+      reportRefusal();
+    return false;
+  }
+
+  bool flush() {
+    std::size_t reached = cFile.write(cBuffer.data(), cBuffer.size());
+    if (reached < cBuffer.size()) {
+      reportStopped(reached);
+      return false;
+    }
+    cWritten += cBuffer.size();
+    cBuffer.clear();
+    cPieces.clear();
+    return true;
+  }
+
+  void reportStopped(uint64_t reached) {
+    for (const Piece& piece : cPieces) {
+      if (piece.end <= reached)
+        continue;
+      if (piece.member == nullptr)
+        report("Archive::write()", "Could not write archive magic string in library file '" + cName + "'. ");
+      else if (!piece.image)
+        reportHeader(*piece.member);
+      else
+        piece.image->reportStopped(reached);
+      return;
+    }
+  }
+
+  void reportHeader(const Coff& member) {
+    report("Archive::write()",
+           "Could not write member header for '" + member.cFileName + "' in library file '" + cName + "'. ");
+  }
+
+  platform::AtomicFile& cFile;
+  const std::string& cName;
+  std::string cBuffer;
+  std::vector<Piece> cPieces;
+  uint64_t cWritten = 0; // bytes of the file before cBuffer
+};
 
 } // namespace
 
@@ -111,16 +203,14 @@ void Archive::init(const Archive& other) {
 }
 
 Archive* Archive::make(const std::string& name) {
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr) {
+  std::vector<char> bytes;
+  if (!platform::readWholeFile(name, bytes)) {
     report("Archive::make()", "Could not open library file '" + name + "' for reading.");
     return nullptr;
   }
   std::unique_ptr<Archive> archive(new Archive);
   archive->cFileName = name;
-  bool read = LibraryReader(file, name, *archive).read();
-  std::fclose(file);
-  if (!read)
+  if (!LibraryReader(bytes, name, *archive).read())
     return nullptr;
   // A duplicate definition is reported; the library is returned all the same.
   archive->makeSymbols();
@@ -136,34 +226,12 @@ bool Archive::write() {
     return false;
   }
   platform::AtomicFile out(cFileName);
-  std::FILE* file = out.file();
-  if (file == nullptr) {
+  if (!out.opened()) {
     report(where, "Could not open library file '" + cFileName + "' for writing.");
     return false;
   }
-  if (!writeFlushed(file, kMagic, kMagicLength)) {
-    report(where, "Could not write archive magic string in library file '" + cFileName + "'. ");
+  if (!LibraryWriter(out, cFileName).write(cMemberList))
     return false;
-  }
-  uint64_t offset = kMagicLength;
-  for (Coff* member : cMemberList) {
-    uint64_t size = member->size();
-    ar_hdr hdr;
-    setName(hdr, member->cFileName);
-    setDate(hdr, member->cFileHdr.f_timdat);
-    setSize(hdr, static_cast<uint32_t>(size));
-    setMagic(hdr);
-    offset += sizeof hdr;
-    // A member beyond the reader's reach would make the library unreadable.
-    if (offset > kLargestMemberOffset || !writeFlushed(file, &hdr, sizeof hdr)) {
-      report(where, "Could not write member header for '" + member->cFileName + "' in library file '" + cFileName +
-                        "'. ");
-      return false;
-    }
-    if (!member->write(file, static_cast<int>(offset)))
-      return false;
-    offset += size;
-  }
   if (!out.commit()) {
     report(where, "Library file '" + cFileName + "' could not be written.");
     return false;

@@ -69,8 +69,6 @@ public:
   // The leading decimal digits of the field, modulo 2^32; 0 when there are none.
   static uint32_t getDate(const ar_hdr& hdr);
   static uint32_t getSize(const ar_hdr& hdr);
-  // Whether ar_size holds what setSize writes for this length.
-  static bool sizeMatches(const ar_hdr& hdr, uint64_t size);
 
   std::string cFileName;
   std::list<Coff*> cMemberList;                // owned

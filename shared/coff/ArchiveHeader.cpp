@@ -57,9 +57,3 @@ void Archive::setMagic(ar_hdr& hdr) {
 uint32_t Archive::getDate(const ar_hdr& hdr) { return numberOf(hdr.ar_date); }
 
 uint32_t Archive::getSize(const ar_hdr& hdr) { return numberOf(hdr.ar_size); }
-
-bool Archive::sizeMatches(const ar_hdr& hdr, uint64_t size) {
-  ar_hdr expected;
-  putNumber(expected.ar_size, size);
-  return leadingDigits(hdr.ar_size) == leadingDigits(expected.ar_size);
-}

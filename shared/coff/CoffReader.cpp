@@ -10,9 +10,11 @@
 #include "Platform.h"
 #include "SymbolWalk.h"
 
-// Reading trusts nothing in the file: every position and size is taken in
-// 64 bits and tested against the file's size before anything is allocated or
-// read, so a damaged or hostile image ends in the failed read of its step.
+// The reader parses an image that lies whole in memory: a file is read with
+// one read, a library once for all its members. It trusts nothing in the
+// image: every position and size is taken in 64 bits and tested against the
+// image's size before anything is allocated or copied, so a damaged or hostile
+// image ends in the failed read of its step.
 namespace {
 
 const uint64_t kFileHeaderSize = sizeof(filehdr);
@@ -29,8 +31,11 @@ const uint64_t kMaxZeroFilledBytes = 4u << 20;
 
 class CoffReader {
 public:
-  CoffReader(std::FILE* file, int base, const std::string& name)
-      : cFile(file), cBase(base), cName(name), cFileSize(platform::streamSize(file)) {}
+  // The image runs from base to the end of the file's bytes; a base beyond
+  // them leaves it empty.
+  CoffReader(const char* file, uint64_t fileSize, uint64_t base, const std::string& name)
+      : cImage(base <= fileSize ? file + base : nullptr), cImageSize(base <= fileSize ? fileSize - base : 0),
+        cName(name) {}
 
   Coff* read() {
     cCoff.reset(new Coff);
@@ -50,31 +55,24 @@ private:
     return false;
   }
 
-  // Bytes of the file from the image's first byte on.
-  uint64_t imageSize() const {
-    if (cBase < 0 || cFileSize < 0 || static_cast<int64_t>(cBase) > cFileSize)
-      return 0;
-    return static_cast<uint64_t>(cFileSize) - static_cast<uint64_t>(cBase);
-  }
+  uint64_t imageSize() const { return cImageSize; }
 
   bool inImage(uint64_t offset, uint64_t count) const {
-    uint64_t size = imageSize();
-    return offset <= size && count <= size - offset;
+    return offset <= cImageSize && count <= cImageSize - offset;
   }
 
-  // One read of count bytes at an offset in the image; nothing is read when
-  // they are not all there. A read of no bytes fails, as an empty item does.
-  bool readAt(uint64_t offset, void* into, uint64_t count) {
+  // One record of count bytes at an offset in the image; nothing is copied
+  // when they are not all there. A read of no bytes fails, as an empty item does.
+  bool readAt(uint64_t offset, void* into, uint64_t count) const {
     if (count == 0 || !inImage(offset, count))
       return false;
-    return platform::readAt(cFile, static_cast<uint64_t>(cBase) + offset, into, count);
+    std::memcpy(into, cImage + offset, count);
+    return true;
   }
 
-  bool readBlock(uint64_t offset, uint64_t count, std::vector<char>& into) {
-    if (count == 0 || !inImage(offset, count))
-      return false;
-    into.resize(count);
-    return readAt(offset, into.data(), count);
+  // A table of count bytes, in place: null when they are not all there.
+  const char* block(uint64_t offset, uint64_t count) const {
+    return count != 0 && inImage(offset, count) ? cImage + offset : nullptr;
   }
 
   // The parts of a sound image never overlap, so what the sections take from
@@ -130,7 +128,11 @@ private:
       scnhdr scn;
       if (!readAt(sectionHeaderOffset(k), &scn, sizeof scn))
         return fail("could not read section header.");
-      if (scn.s_scnptr != 0 && scn.s_size != 0)
+      // The reader follows nothing of a section of size 0, so its pointers
+      // cannot tell where the layout ends.
+      if (scn.s_size == 0)
+        continue;
+      if (scn.s_scnptr != 0)
         offset = std::max(offset, uint64_t(scn.s_scnptr) + scn.s_size);
       if (scn.s_nreloc != 0)
         offset = std::max(offset, uint64_t(scn.s_relptr) + relocSize() * scn.s_nreloc);
@@ -156,25 +158,28 @@ private:
     // A length of 4 is the table without strings, as the writer makes it.
     if (length == kStringTableLengthSize)
       return true;
-    std::vector<char> body;
-    if (!readBlock(position + kStringTableLengthSize, length - kStringTableLengthSize, body))
+    const uint64_t bodySize = length - kStringTableLengthSize;
+    const char* body = block(position + kStringTableLengthSize, bodySize);
+    if (body == nullptr)
       return fail("could not read string table.");
-    parseStrings(body);
+    parseStrings(body, bodySize);
     return true;
   }
 
   // Each string ends with a NUL; the walk stops at an empty string or at a
   // tail without NUL, and the GNU file names go on from where it stopped.
-  void parseStrings(const std::vector<char>& body) {
+  void parseStrings(const char* body, std::size_t size) {
+    std::map<int, std::string>& strings = cCoff->cStrTbl;
     std::size_t p = 0;
-    while (p < body.size()) {
-      const void* nul = std::memchr(body.data() + p, '\0', body.size() - p);
+    while (p < size) {
+      const void* nul = std::memchr(body + p, '\0', size - p);
       if (nul == nullptr)
         break;
-      std::size_t end = static_cast<const char*>(nul) - body.data();
+      std::size_t end = static_cast<const char*>(nul) - body;
       if (end == p)
         break;
-      cCoff->cStrTbl[static_cast<int>(p + kStringTableLengthSize)] = std::string(body.data() + p, end - p);
+      // Keys grow with every string: each goes behind the last.
+      strings.emplace_hint(strings.end(), static_cast<int>(p + kStringTableLengthSize), std::string(body + p, end - p));
       p = end + 1;
     }
     cNextFreeOffset = static_cast<int32_t>(p + kStringTableLengthSize);
@@ -185,11 +190,8 @@ private:
     // A stripped image has no symbols, and that is no failure.
     if (count == 0)
       return true;
-    std::vector<char> table;
-    if (!readBlock(cCoff->cFileHdr.f_symptr, kSymbolSize * count, table))
-      return fail("could not read symbol table.");
-    syment* slots = reinterpret_cast<syment*>(table.data());
-    if (!walkSymbols(slots, count))
+    const syment* slots = reinterpret_cast<const syment*>(block(cCoff->cFileHdr.f_symptr, kSymbolSize * count));
+    if (slots == nullptr || !walkSymbols(slots, count))
       return fail("could not read symbol table.");
     return true;
   }
@@ -198,9 +200,11 @@ private:
   // of no known kind is followed by primaries. A primary whose aux entries
   // would run past the table is kept alone and ends the walk. A negative aux
   // count cannot be walked at all.
-  bool walkSymbols(syment* slots, uint64_t count) {
+  bool walkSymbols(const syment* slots, uint64_t count) {
     std::vector<syment>& symbols = cCoff->cSymTbl;
     std::vector<int>& kinds = cCoff->cAuxType;
+    symbols.reserve(count);
+    kinds.reserve(count);
     for (uint64_t i = 0; i < count;) {
       int numaux = slots[i].n_numaux;
       if (numaux < 0)
@@ -208,8 +212,13 @@ private:
       symbols.push_back(slots[i]);
       kinds.push_back(AUX_NONE);
       int kind = hasAux(slots[i]);
-      if (cGnu && kind == AUX_FILE && i + 1 < count && !moveFileName(slots[i + 1]))
-        return false;
+      // The file name moves even when the aux entries are then dropped.
+      syment firstAux;
+      if (cGnu && kind == AUX_FILE && i + 1 < count) {
+        firstAux = slots[i + 1];
+        if (!moveFileName(firstAux))
+          return false;
+      }
       if (kind == AUX_NONE) {
         ++i;
         continue;
@@ -218,7 +227,8 @@ private:
         break;
       uint64_t next = nextPrimary(slots[i], i, count);
       for (uint64_t k = i + 1; k < next; ++k) {
-        symbols.push_back(slots[k]);
+        bool rewritten = k == i + 1 && cGnu && kind == AUX_FILE;
+        symbols.push_back(rewritten ? firstAux : slots[k]);
         kinds.push_back(k == i + 1 ? kind : AUX_FCN_CALLS);
       }
       i = next;
@@ -275,33 +285,32 @@ private:
       cCoff->cRawData[name] = Data(hdr.s_size);
       return true;
     }
-    if (!inImage(hdr.s_scnptr, hdr.s_size) || !takeSectionBytes(hdr.s_size))
+    const char* contents = block(hdr.s_scnptr, hdr.s_size);
+    if (contents == nullptr || !takeSectionBytes(hdr.s_size))
       return fail("could not read raw data.");
-    Data contents(hdr.s_size);
-    if (!readAt(hdr.s_scnptr, contents.bytes(), hdr.s_size))
-      return fail("could not read raw data.");
-    cCoff->cRawData[name] = contents;
+    cCoff->cRawData[name] = Data(hdr.s_size, contents);
     return true;
   }
 
-  bool readTable(uint32_t pointer, uint64_t count, uint64_t recordSize, std::vector<char>& table) {
+  const char* table(uint32_t pointer, uint64_t count, uint64_t recordSize) {
     uint64_t bytes = recordSize * count;
-    return inImage(pointer, bytes) && takeSectionBytes(bytes) && readBlock(pointer, bytes, table);
+    const char* records = block(pointer, bytes);
+    return records != nullptr && takeSectionBytes(bytes) ? records : nullptr;
   }
 
   bool readLineNumbers(const scnhdr& hdr, const std::string& name) {
     if (hdr.s_nlnno == 0)
       return true;
-    std::vector<char> table;
-    if (!readTable(hdr.s_lnnoptr, hdr.s_nlnno, lineSize(), table))
+    const char* records = table(hdr.s_lnnoptr, hdr.s_nlnno, lineSize());
+    if (records == nullptr)
       return fail("could not read line numbers.");
     std::list<coff_lineno>& lines = cCoff->cLineInfo[name];
     if (!cGnu) {
-      const coff_lineno* records = reinterpret_cast<const coff_lineno*>(table.data());
-      lines.insert(lines.end(), records, records + hdr.s_nlnno);
+      const coff_lineno* native = reinterpret_cast<const coff_lineno*>(records);
+      lines.insert(lines.end(), native, native + hdr.s_nlnno);
       return true;
     }
-    appendGnuLines(reinterpret_cast<const gnu_lineno*>(table.data()), hdr.s_nlnno, lines);
+    appendGnuLines(reinterpret_cast<const gnu_lineno*>(records), hdr.s_nlnno, lines);
     // Only function starts: the section gets no line entries and no key.
     if (lines.empty())
       cCoff->cLineInfo.erase(name);
@@ -330,21 +339,21 @@ private:
   bool readRelocations(const scnhdr& hdr, const std::string& name) {
     if (hdr.s_nreloc == 0)
       return true;
-    std::vector<char> table;
-    if (!readTable(hdr.s_relptr, hdr.s_nreloc, relocSize(), table))
+    const char* records = table(hdr.s_relptr, hdr.s_nreloc, relocSize());
+    if (records == nullptr)
       return fail("could not read relocation info.");
     std::list<reloc>& relocs = cCoff->cRelocs[name];
     if (!cGnu) {
-      const reloc* records = reinterpret_cast<const reloc*>(table.data());
-      relocs.insert(relocs.end(), records, records + hdr.s_nreloc);
+      const reloc* native = reinterpret_cast<const reloc*>(records);
+      relocs.insert(relocs.end(), native, native + hdr.s_nreloc);
       return true;
     }
     // The GNU type is not ours to interpret: every entry becomes RELOCT_LOW.
-    const gnu_reloc* records = reinterpret_cast<const gnu_reloc*>(table.data());
+    const gnu_reloc* gnu = reinterpret_cast<const gnu_reloc*>(records);
     for (uint64_t k = 0; k < hdr.s_nreloc; ++k) {
       reloc entry;
-      entry.r_vaddr = records[k].r_vaddr;
-      entry.r_symndx = records[k].r_symndx;
+      entry.r_vaddr = gnu[k].r_vaddr;
+      entry.r_symndx = gnu[k].r_symndx;
       entry.r_offset = 0;
       entry.r_type = RELOCT_LOW;
       relocs.push_back(entry);
@@ -352,10 +361,9 @@ private:
     return true;
   }
 
-  std::FILE* cFile;
-  int cBase;
+  const char* cImage;
+  uint64_t cImageSize;
   std::string cName;
-  int64_t cFileSize;
   std::unique_ptr<Coff> cCoff;
   bool cGnu = false;
   int32_t cNextFreeOffset = kStringTableLengthSize;
@@ -365,18 +373,20 @@ private:
 
 } // namespace
 
+Coff* Coff::make(const char* file, uint64_t fileSize, uint64_t base, const std::string& name) {
+  return CoffReader(file, fileSize, base, name).read();
+}
+
 Coff* Coff::make(std::FILE* file, int base, const std::string& name) {
-  CoffReader reader(file, base, name);
-  return reader.read();
+  std::vector<char> bytes = platform::readWholeStream(file);
+  return make(bytes.data(), bytes.size(), base < 0 ? UINT64_MAX : static_cast<uint64_t>(base), name);
 }
 
 Coff* Coff::make(const std::string& name) {
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr) {
+  std::vector<char> bytes;
+  if (!platform::readWholeFile(name, bytes)) {
     Error::report(Error::error, "Coff::make()", "Could not open Coff file '" + name + "' for reading.", false);
     return nullptr;
   }
-  Coff* coff = make(file, 0, name);
-  std::fclose(file);
-  return coff;
+  return make(bytes.data(), bytes.size(), 0, name);
 }

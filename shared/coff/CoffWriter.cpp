@@ -1,7 +1,9 @@
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "Coff.h"
+#include "CoffImage.h"
 #include "Error.h"
 #include "Platform.h"
 #include "SymbolWalk.h"
@@ -21,20 +23,19 @@ class WriteCheck {
 public:
   explicit WriteCheck(const Coff& coff) : cCoff(coff) {}
 
-  bool passes() { return sectionsAgree() && countsFit() && auxCountsFit() && lengthFits(); }
+  // The reason for the refusal, or "".
+  std::string refusal() const {
+    if (!sectionTablesAgree())
+      return " has sections that do not match its section headers.";
+    std::string tail = countRefusal();
+    if (tail.empty())
+      tail = auxCountRefusal();
+    if (tail.empty() && cCoff.size() > kLargestFile)
+      tail = " is larger than a file can hold.";
+    return tail;
+  }
 
 private:
-  bool fail(const std::string& tail) {
-    report(coffFile(cCoff) + tail);
-    return false;
-  }
-
-  bool sectionsAgree() {
-    if (!sectionTablesAgree())
-      return fail(" has sections that do not match its section headers.");
-    return true;
-  }
-
   // The layout counts sections by their headers and contents by name, the
   // writer walks the section numbers; when the two disagree (two sections of
   // one name, say) the bytes would not land where the headers point.
@@ -57,147 +58,153 @@ private:
     return true;
   }
 
-  bool countsFit() {
+  std::string countRefusal() const {
     if (cCoff.cScnNum.size() > kLargestCount)
-      return fail(" has more sections than a file can hold.");
+      return " has more sections than a file can hold.";
     for (const auto& relocs : cCoff.cRelocs)
       if (relocs.second.size() > kLargestCount)
-        return fail(" section '" + relocs.first + "' has more relocations than a file can hold.");
+        return " section '" + relocs.first + "' has more relocations than a file can hold.";
     for (const auto& lines : cCoff.cLineInfo)
       if (lines.second.size() > kLargestCount)
-        return fail(" section '" + lines.first + "' has more line numbers than a file can hold.");
-    return true;
+        return " section '" + lines.first + "' has more line numbers than a file can hold.";
+    return std::string();
   }
 
   // A negative count is what a count above 127 becomes in its 8 bits.
-  bool auxCountsFit() {
+  std::string auxCountRefusal() const {
     const uint64_t count = cCoff.cSymTbl.size();
     for (uint64_t i = 0; i < count; i = nextPrimary(cCoff.cSymTbl[i], i, count))
       if (cCoff.cSymTbl[i].n_numaux < 0) {
         std::ostringstream tail;
         tail << " symbol[" << i << "] has more auxiliary entries than a file can hold.";
-        return fail(tail.str());
+        return tail.str();
       }
-    return true;
-  }
-
-  bool lengthFits() {
-    if (cCoff.size() > kLargestFile)
-      return fail(" is larger than a file can hold.");
-    return true;
+    return std::string();
   }
 
   const Coff& cCoff;
 };
 
-// The nine parts in the order and sizes of the layout. Each part is flushed
-// before the next begins, so a write that fails (a full disk) is reported for
-// the part whose bytes did not reach the file, and nothing after it is written.
-class CoffWriter {
+// The nine parts in the order and sizes of the layout, each appended to the
+// image behind the one before.
+class ImageBuilder {
 public:
-  CoffWriter(const Coff& coff, std::FILE* file) : cCoff(coff), cFile(file) {}
+  ImageBuilder(const Coff& coff, std::string& out) : cCoff(coff), cOut(out) {}
 
-  bool write() {
-    return writeFileHeader() && writeOptionalHeader() && writeSectionHeaders() && writeRawData() &&
-           writeRelocations() && writeLineNumbers() && writeSymbols() && writeStringTableLength() &&
-           writeStrings();
+  void build(uint64_t (&partEnds)[9]) {
+    int part = 0;
+    auto ended = [&] { partEnds[part++] = cOut.size(); };
+    put(&cCoff.cFileHdr, sizeof cCoff.cFileHdr);
+    ended();
+    // Written whatever f_opthdr says: the layout always counts it.
+    put(&cCoff.cOptHdr, sizeof cCoff.cOptHdr);
+    ended();
+    putSectionHeaders();
+    ended();
+    putRawData();
+    ended();
+    putRelocations();
+    ended();
+    putLineNumbers();
+    ended();
+    // Primary and auxiliary slots alike, each as stored.
+    put(cCoff.cSymTbl.data(), sizeof(syment) * cCoff.cSymTbl.size());
+    ended();
+    putStringTableLength();
+    ended();
+    for (const auto& entry : cCoff.cStrTbl)
+      put(entry.second.c_str(), entry.second.size() + 1);
+    ended();
   }
 
 private:
-  bool put(const void* bytes, std::size_t count) {
-    return count == 0 || std::fwrite(bytes, 1, count, cFile) == count;
-  }
+  void put(const void* bytes, std::size_t count) { cOut.append(static_cast<const char*>(bytes), count); }
 
-  bool finish(bool written, const char* tail) {
-    if (written && std::fflush(cFile) == 0)
-      return true;
-    report(coffFile(cCoff) + tail);
-    return false;
-  }
-
-  bool writeFileHeader() {
-    return finish(put(&cCoff.cFileHdr, sizeof cCoff.cFileHdr), " could not write file header.");
-  }
-
-  // Written whatever f_opthdr says: the layout always counts it.
-  bool writeOptionalHeader() {
-    return finish(put(&cCoff.cOptHdr, sizeof cCoff.cOptHdr), " could not write optional file header.");
-  }
-
-  bool writeSectionHeaders() {
-    bool written = true;
+  void putSectionHeaders() {
     for (const auto& section : cCoff.cScnNum) {
       const scnhdr& hdr = cCoff.cScnHdr.at(section.second);
-      if (!(written = put(&hdr, sizeof hdr)))
-        break;
+      put(&hdr, sizeof hdr);
     }
-    return finish(written, " could not write section header.");
   }
 
   // Uninitialised data has no bytes in the file, whatever the object holds for it.
-  bool writeRawData() {
-    bool written = true;
+  void putRawData() {
     for (const auto& section : cCoff.cScnNum) {
       if (isBssScn(cCoff.cScnHdr.at(section.second)))
         continue;
       auto contents = cCoff.cRawData.find(section.second);
-      if (contents != cCoff.cRawData.end() && !(written = put(contents->second.bytes(), contents->second.size())))
-        break;
+      if (contents != cCoff.cRawData.end())
+        put(contents->second.bytes(), contents->second.size());
     }
-    return finish(written, " could not write raw data.");
   }
 
-  bool writeRelocations() {
-    bool written = true;
+  void putRelocations() {
     for (const auto& section : cCoff.cScnNum) {
       auto relocs = cCoff.cRelocs.find(section.second);
-      if (relocs == cCoff.cRelocs.end())
-        continue;
-      for (const reloc& entry : relocs->second)
-        if (!(written = put(&entry, sizeof entry)))
-          return finish(false, " could not write reloc.");
+      if (relocs != cCoff.cRelocs.end())
+        for (const reloc& entry : relocs->second)
+          put(&entry, sizeof entry);
     }
-    return finish(written, " could not write reloc.");
   }
 
-  bool writeLineNumbers() {
-    bool written = true;
+  void putLineNumbers() {
     for (const auto& section : cCoff.cScnNum) {
       auto lines = cCoff.cLineInfo.find(section.second);
-      if (lines == cCoff.cLineInfo.end())
-        continue;
-      for (const coff_lineno& entry : lines->second)
-        if (!(written = put(&entry, sizeof entry)))
-          return finish(false, " could not write lineinfo.");
+      if (lines != cCoff.cLineInfo.end())
+        for (const coff_lineno& entry : lines->second)
+          put(&entry, sizeof entry);
     }
-    return finish(written, " could not write lineinfo.");
-  }
-
-  // Primary and auxiliary slots alike, each as stored.
-  bool writeSymbols() {
-    return finish(put(cCoff.cSymTbl.data(), sizeof(syment) * cCoff.cSymTbl.size()), " could not write symbol.");
   }
 
   // The length counts its own four bytes; the offsets themselves are not
   // written, a reader finds each string behind the one before.
-  bool writeStringTableLength() {
+  void putStringTableLength() {
     uint32_t length = 4;
     for (const auto& entry : cCoff.cStrTbl)
       length += static_cast<uint32_t>(entry.second.size() + 1);
-    return finish(put(&length, sizeof length), " could not write string table length.");
-  }
-
-  bool writeStrings() {
-    bool written = true;
-    for (const auto& entry : cCoff.cStrTbl)
-      if (!(written = put(entry.second.c_str(), entry.second.size() + 1)))
-        break;
-    return finish(written, " could not write string.");
+    put(&length, sizeof length);
   }
 
   const Coff& cCoff;
-  std::FILE* cFile;
+  std::string& cOut;
 };
+
+} // namespace
+
+std::string CoffImage::refusal(const Coff& coff) { return WriteCheck(coff).refusal(); }
+
+CoffImage::CoffImage(Coff& coff, std::string& out) : cFileName(coff.cFileName), cBegin(out.size()) {
+  if (!coff.hasOwnLayout())
+    coff.layOutAgain();
+  ImageBuilder(coff, out).build(cPartEnds);
+}
+
+void CoffImage::reportStopped(uint64_t reached) const {
+  static const char* const tails[kParts] = {
+      "' could not write file header.",  "' could not write optional file header.",
+      "' could not write section header.", "' could not write raw data.",
+      "' could not write reloc.",         "' could not write lineinfo.",
+      "' could not write symbol.",        "' could not write string table length.",
+      "' could not write string.",
+  };
+  int part = 0;
+  while (part < kParts - 1 && cPartEnds[part] <= reached)
+    ++part;
+  report("Coff file '" + cFileName + tails[part]);
+}
+
+namespace {
+
+// The image of an object that the format can record, or a reported refusal.
+bool imageOf(Coff& coff, std::string& bytes, std::optional<CoffImage>& image) {
+  std::string refusal = CoffImage::refusal(coff);
+  if (!refusal.empty()) {
+    report(coffFile(coff) + refusal);
+    return false;
+  }
+  image.emplace(coff, bytes);
+  return true;
+}
 
 } // namespace
 
@@ -205,11 +212,16 @@ bool Coff::write(std::FILE* file, int offset) {
   // A library member's stream already stands at the offset; the seek only
   // matters for a stream positioned elsewhere, so its result decides nothing.
   (void)std::fseek(file, offset, SEEK_SET);
-  if (!WriteCheck(*this).passes())
+  std::string bytes;
+  std::optional<CoffImage> image;
+  if (!imageOf(*this, bytes, image))
     return false;
-  if (!hasOwnLayout())
-    layOutAgain();
-  return CoffWriter(*this, file).write();
+  std::size_t reached = platform::writeCounted(file, bytes.data(), bytes.size());
+  if (reached < bytes.size()) {
+    image->reportStopped(reached);
+    return false;
+  }
+  return true;
 }
 
 // The file is replaced only when the whole object reached it, so a failed
@@ -220,12 +232,19 @@ bool Coff::write() {
     return false;
   }
   platform::AtomicFile out(cFileName);
-  if (out.file() == nullptr) {
+  if (!out.opened()) {
     report("Could not open Coff file '" + cFileName + "' for writing.");
     return false;
   }
-  if (!write(out.file(), 0))
+  std::string bytes;
+  std::optional<CoffImage> image;
+  if (!imageOf(*this, bytes, image))
     return false;
+  std::size_t reached = out.write(bytes.data(), bytes.size());
+  if (reached < bytes.size()) {
+    image->reportStopped(reached);
+    return false;
+  }
   if (!out.commit()) {
     report(coffFile(*this) + " could not be written.");
     return false;

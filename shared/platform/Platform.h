@@ -48,17 +48,26 @@ std::string ownExecutablePath();
 // could not be started or did not exit normally (killed by a signal).
 int runProgram(const std::string& path, const std::vector<std::string>& arguments);
 
-// The size in bytes of what an open stream reads from, or -1 when it cannot
-// be positioned (a pipe). Leaves the stream's position unspecified.
-int64_t streamSize(std::FILE* file);
-// Reads exactly count bytes from an absolute position (64-bit, so nothing
-// wraps); false when the stream cannot be positioned there or delivers fewer.
-bool readAt(std::FILE* file, uint64_t position, void* into, std::size_t count);
+// Reads the whole of a file with one read. False when it cannot be opened;
+// a read that fails part of the way keeps what arrived, so that a reader of
+// the bytes fails in the step that needed the missing ones.
+bool readWholeFile(const std::string& name, std::vector<char>& bytes);
+// The whole of what an open stream reads from, from its first byte on; empty
+// when it cannot be positioned there (a pipe).
+std::vector<char> readWholeStream(std::FILE* file);
+
+// Writes count bytes to a stream and flushes it, as one write where the
+// stream allows. Returns how many of the bytes reached the file: count, or
+// fewer after a failure.
+std::size_t writeCounted(std::FILE* file, const void* bytes, std::size_t count);
 
 // Writes a file through a temporary file in the target's directory, renamed
 // over the target only when every write and the close succeeded. A target that
 // exists but is no regular file (a device such as /dev/null) is written directly:
 // it cannot be replaced, only written to.
+//
+// The bytes go either through file(), a stream, or through write(), straight
+// to the file; one writer uses one of the two.
 class AtomicFile {
 public:
   explicit AtomicFile(const std::string& target);
@@ -66,15 +75,20 @@ public:
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  std::FILE* file() { return cFile; } // null when the temporary could not be made
-  // Flushes, closes and renames; false when any of these failed.
+  bool opened() const { return cDescriptor >= 0; } // false when the file could not be made
+  std::FILE* file(); // null when not opened
+  // Returns how many of the bytes reached the file: count, or fewer after a failure.
+  std::size_t write(const void* bytes, std::size_t count);
+  // Flushes, closes and renames; false when any of these or a write failed.
   bool commit();
 
 private:
   std::string cTarget;
   std::string cTemporary;
-  std::FILE* cFile;
-  bool cDirect;
+  int cDescriptor = -1;
+  std::FILE* cFile = nullptr;
+  bool cDirect = false;
+  bool cFailed = false;
 };
 
 } // namespace platform

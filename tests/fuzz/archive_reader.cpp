@@ -79,13 +79,8 @@ bool inTables(const std::vector<uint8_t>& bytes, uint64_t base, uint64_t offset)
   return false;
 }
 
-std::unique_ptr<Coff> readMember(std::vector<uint8_t>& bytes, uint64_t base) {
-  std::FILE* file = ::fmemopen(bytes.data(), bytes.size(), "rb");
-  if (file == nullptr)
-    return nullptr;
-  std::unique_ptr<Coff> coff(Coff::make(file, static_cast<int>(base), "member.o"));
-  std::fclose(file);
-  return coff;
+std::unique_ptr<Coff> readMember(const std::vector<uint8_t>& bytes, uint64_t base) {
+  return std::unique_ptr<Coff>(Coff::make(reinterpret_cast<const char*>(bytes.data()), bytes.size(), base, "member.o"));
 }
 
 bool nameKnown(uint32_t offset, const Coff& coff) {
@@ -96,7 +91,7 @@ enum class Screen { safe, unsafe, ends };
 
 // Whether the library reader can read the member at base without a fatal
 // report; ends when the reader stops at it.
-Screen screenMember(const std::vector<uint8_t>& original, uint64_t base, const ar_hdr& hdr, uint64_t& size) {
+Screen screenMember(const std::vector<uint8_t>& original, uint64_t base, uint64_t& size) {
   std::vector<uint8_t> inlineNames = original;
   bool changed = false;
   for (uint64_t offset : sectionHeaders(original, base)) {
@@ -120,7 +115,7 @@ Screen screenMember(const std::vector<uint8_t>& original, uint64_t base, const a
       return Screen::unsafe;
   }
   size = coff->size();
-  return Archive::sizeMatches(hdr, size) ? Screen::safe : Screen::ends;
+  return size <= original.size() - base ? Screen::safe : Screen::ends;
 }
 
 // Walks the members as the library reader does.
@@ -129,11 +124,9 @@ bool safeToRead(const std::vector<uint8_t>& bytes) {
     return true;
   uint64_t offset = kMagicLength;
   while (offset + kHeaderLength <= bytes.size()) {
-    ar_hdr hdr;
-    std::memcpy(&hdr, bytes.data() + offset, sizeof hdr);
     offset += kHeaderLength;
     uint64_t size = 0;
-    switch (screenMember(bytes, offset, hdr, size)) {
+    switch (screenMember(bytes, offset, size)) {
     case Screen::unsafe:
       return false;
     case Screen::ends:

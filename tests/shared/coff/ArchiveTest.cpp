@@ -109,18 +109,14 @@ TEST(ArchiveHeader, NumbersKeepWhatFitsBeforeTheLastByte) {
     EXPECT_EQ(field(hdr.ar_date), c.date) << c.value;
     EXPECT_EQ(field(hdr.ar_size), c.size) << c.value;
     EXPECT_EQ(Archive::getDate(hdr), c.value);
-    EXPECT_TRUE(Archive::sizeMatches(hdr, c.value)) << c.value;
     // A size of ten digits keeps only nine of them, so it cannot tell its last digit.
-    if (c.value < 1000000000) {
-      EXPECT_FALSE(Archive::sizeMatches(hdr, c.value + 1)) << c.value;
-    }
+    EXPECT_EQ(Archive::getSize(hdr), c.value < 1000000000 ? c.value : c.value / 10) << c.value;
   }
   ar_hdr hdr;
   std::memcpy(hdr.ar_date, "abc\0\0\0\0\0\0\0\0\0", 12);
   std::memcpy(hdr.ar_size, "\0" "12\0\0\0\0\0\0\0", 10);
   EXPECT_EQ(Archive::getDate(hdr), 0u);
   EXPECT_EQ(Archive::getSize(hdr), 0u);
-  EXPECT_FALSE(Archive::sizeMatches(hdr, 12));
 }
 
 class ArchiveFile : public testing::Test {
@@ -210,8 +206,12 @@ TEST_F(ArchiveFile, LongAndSlashedMemberNamesComeBackShortened) {
 
 TEST_F(ArchiveFile, UnreadableLibrariesLeaveNothingBehind) {
   const std::string good = emptyObjectBytes(0);
-  std::string wrongSize = libraryBytes({{"m.o", good}});
-  wrongSize.replace(8 + 268, 3, "41l");
+  // A stripped object that ends behind its section headers reads alone, but
+  // its length counts a string table that the library lacks.
+  CoffBuilder stripped;
+  stripped.addSection({".udata", STYP_BSS, "", 4});
+  CoffBuilder::Image strippedImage = stripped.build();
+  const std::string runsPast = strippedImage.bytes.substr(0, strippedImage.stringTable);
   struct Case {
     const char* what;
     std::string bytes;
@@ -223,7 +223,8 @@ TEST_F(ArchiveFile, UnreadableLibrariesLeaveNothingBehind) {
       {"a cut member", libraryBytes({{"m.o", good.substr(0, 30)}}),
        "Error - Coff file 'm.o' could not read optional file header.\n"
        "Error - Could not build member 'm.o' in library file 'LIB'. \n"},
-      {"a size field that disagrees", wrongSize, "Error - Could not build member 'm.o' in library file 'LIB'. \n"},
+      {"a member running past the file", libraryBytes({{"m.o", good}, {"s.o", runsPast}}),
+       "Error - Could not build member 's.o' in library file 'LIB'. \n"},
       {"a header without a member", libraryBytes({{"m.o", good}}) + memberHeader("junk.o", 0, 40),
        "Error - Coff file 'junk.o' could not read file header.\n"
        "Error - Could not build member 'junk.o' in library file 'LIB'. \n"},
@@ -246,9 +247,13 @@ TEST_F(ArchiveFile, UnreadableLibrariesLeaveNothingBehind) {
 
 TEST_F(ArchiveFile, BytesAfterTheLastMemberAndOtherHeaderFieldsPlayNoPart) {
   std::string bytes = libraryBytes({{"m.o", objectDefining({"_m"})}, {"n.o", objectDefining({"_n"})}});
-  // Date and magic of the first header are garbage; 279 bytes follow the last member.
+  // Date, size and magic of the first header are garbage, the second's size
+  // is too small; 279 bytes follow the last member.
   bytes.replace(8 + 256, 12, "not a date!!");
+  bytes.replace(8 + 268, 10, "size?!size");
   bytes.replace(8 + 278, 2, "xx");
+  const std::size_t second = 8 + 280 + objectDefining({"_m"}).size();
+  bytes.replace(second + 268, 3, "41l");
   bytes += std::string(279, 'z');
   writeFile(cDir.file("odd.lib"), bytes);
   Printed printed;
@@ -258,6 +263,30 @@ TEST_F(ArchiveFile, BytesAfterTheLastMemberAndOtherHeaderFieldsPlayNoPart) {
   EXPECT_EQ(printed.output, "");
   EXPECT_EQ(memberNames(*archive), (std::vector<std::string>{"m.o", "n.o"}));
   EXPECT_EQ(indexOf(*archive), (std::map<std::string, std::string>{{"_m", "m.o"}, {"_n", "n.o"}}));
+}
+
+// A slot that reads as an external definition counts only where the walk
+// takes it for a primary entry: behind a function it is the function's aux
+// entry, behind a symbol of no known aux kind it is a primary of its own.
+TEST_F(ArchiveFile, TheIndexSkipsAuxiliaryEntries) {
+  const CoffBuilder::Aux definitionLike = [] {
+    std::string slot = std::string("_aux\0\0\0\0", 8) + CoffBuilder::u32(0) + CoffBuilder::u16(1) +
+                       CoffBuilder::u16(0) + std::string(1, C_EXT) + std::string(1, '\0');
+    return CoffBuilder::raw(slot);
+  }();
+  CoffBuilder::Aux walkedAsPrimary = definitionLike;
+  walkedAsPrimary.bytes.replace(0, 8, std::string("_walked\0", 8));
+  CoffBuilder builder;
+  builder.addSection({".text", STYP_TEXT, "\x01\x02"});
+  builder.addSymbol({"_f", 0, 1, 0x20, C_EXT, {definitionLike}});
+  builder.addSymbol({"_u", 0, 1, 0, C_EXT, {walkedAsPrimary}});
+  writeFile(cDir.file("aux.lib"), libraryBytes({{"m.o", builder.build().bytes}}));
+  std::unique_ptr<Archive> archive;
+  Printed printed = printedBy([&] { archive = readLibrary(cDir.file("aux.lib")); });
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(printed.output, "");
+  EXPECT_EQ(archive->cMemberList.front()->cAuxType, (std::vector<int>{AUX_NONE, AUX_FCN, AUX_NONE, AUX_NONE}));
+  EXPECT_EQ(indexOf(*archive), (std::map<std::string, std::string>{{"_f", "m.o"}, {"_u", "m.o"}, {"_walked", "m.o"}}));
 }
 
 TEST_F(ArchiveFile, DuplicateDefinitionsAreReportedAndTheFirstIsKept) {

@@ -108,6 +108,10 @@ TEST(CoffReader, EachStepFailsWithItsOwnMessage) {
   std::string twoClaimed = oneSection.build().bytes;
   Builder::putU16(twoClaimed, 2, 2);
 
+  // Line numbers are read before relocations: the first failure ends the read.
+  std::string bothTablesBad = patched32(36 + 28, 251);
+  Builder::putU32(bothTablesBad, 36 + 24, 287);
+
   const struct {
     const char* what;
     std::string bytes;
@@ -123,6 +127,7 @@ TEST(CoffReader, EachStepFailsWithItsOwnMessage) {
       {"raw data", patched32(36 + 20, 293), "could not read raw data."},
       {"line numbers", patched32(36 + 28, 251), "could not read line numbers."},
       {"relocations", patched32(36 + 24, 287), "could not read relocation info."},
+      {"line numbers and relocations", bothTablesBad, "could not read line numbers."},
   };
   for (const auto& c : cases) {
     ReadResult read = readImage(c.bytes);
@@ -346,6 +351,29 @@ TEST(CoffReader, EmptyStringTableAndImagesWithoutSymbolsRead) {
   read = readImage(empty.build().bytes);
   ASSERT_TRUE(read.coff) << read.output;
   EXPECT_EQ(read.coff->cStrTbl, (std::map<int, std::string>{{4, "lonely"}}));
+}
+
+// The pointers of a section of size 0 are never followed, so they cannot
+// move the string table of a stripped image out of its place.
+TEST(CoffReader, StrippedImageLocatesItsStringTableWithoutEmptySections) {
+  Builder stripped;
+  stripped.flags = F_EXEC;
+  stripped.addSection({"program_code", 0x20, "\x0a\x0b"});
+  Builder::Section empty{"empty", 0x20};
+  empty.size = 0;
+  stripped.addSection(empty);
+  Builder::Image image = stripped.build();
+  const uint32_t header = image.sections[1].header;
+  Builder::putU32(image.bytes, header + 20, 0xFFFFFF00); // s_scnptr
+  Builder::putU32(image.bytes, header + 24, 0xFFFFFF00); // s_relptr
+  Builder::putU32(image.bytes, header + 28, 0xFFFFFF00); // s_lnnoptr
+  Builder::putU16(image.bytes, header + 32, 5);
+  Builder::putU16(image.bytes, header + 34, 5);
+  ReadResult read = readImage(image.bytes);
+  ASSERT_TRUE(read.coff) << read.output;
+  EXPECT_EQ(read.output, "");
+  EXPECT_EQ(read.coff->cStrTbl, (std::map<int, std::string>{{4, "program_code"}}));
+  EXPECT_EQ(read.coff->cScnNum, (std::map<int, std::string>{{1, "program_code"}, {2, "empty"}}));
 }
 
 TEST(CoffReader, StringTableLengthsBelowFourFail) {

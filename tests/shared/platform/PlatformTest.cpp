@@ -1,6 +1,8 @@
 #include "Platform.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
@@ -53,6 +55,56 @@ TEST(Platform, AtomicFileReplacesOnlyOnCommit) {
   std::fputs("data", full.file());
   EXPECT_FALSE(full.commit()) << "a failed flush is a failed write";
   EXPECT_EQ(platform::AtomicFile(dir.file("missing/out.bin")).file(), nullptr);
+}
+
+TEST(Platform, WholeFilesAreReadAtOnce) {
+  TempDir dir;
+  std::string large(200001, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i)
+    large[i] = static_cast<char>(i * 31);
+  for (const std::string& bytes : {std::string(), std::string("x"), large}) {
+    writeFile(dir.file("in"), bytes);
+    std::vector<char> read(3, 'z');
+    ASSERT_TRUE(platform::readWholeFile(dir.file("in"), read)) << bytes.size();
+    EXPECT_EQ(std::string(read.begin(), read.end()), bytes);
+  }
+  std::vector<char> read(3, 'z');
+  EXPECT_FALSE(platform::readWholeFile(dir.file("missing"), read));
+  EXPECT_TRUE(read.empty());
+
+  std::FILE* stream = std::fopen(dir.file("in").c_str(), "rb");
+  ASSERT_NE(stream, nullptr);
+  std::fseek(stream, 1000, SEEK_SET);
+  std::vector<char> whole = platform::readWholeStream(stream);
+  std::fclose(stream);
+  EXPECT_EQ(std::string(whole.begin(), whole.end()), large) << "from the first byte, wherever the stream stood";
+}
+
+// Both ways of writing say how many bytes reached the file.
+TEST(Platform, WritesCountTheBytesThatReachedTheFile) {
+  TempDir dir;
+  {
+    platform::AtomicFile file(dir.file("out.bin"));
+    EXPECT_EQ(file.write("abc", 3), 3u);
+    EXPECT_EQ(file.write("de", 2), 2u);
+    EXPECT_TRUE(file.commit());
+  }
+  EXPECT_EQ(readFile(dir.file("out.bin")), "abcde");
+  platform::AtomicFile full("/dev/full");
+  ASSERT_TRUE(full.opened());
+  EXPECT_EQ(full.write("data", 4), 0u);
+  EXPECT_FALSE(full.commit()) << "a failed write fails the commit";
+
+  std::FILE* stream = std::fopen(dir.file("stream.bin").c_str(), "wb");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(platform::writeCounted(stream, "0123", 4), 4u);
+  EXPECT_EQ(platform::writeCounted(stream, "456", 3), 3u);
+  std::fclose(stream);
+  EXPECT_EQ(readFile(dir.file("stream.bin")), "0123456");
+  stream = std::fopen("/dev/full", "wb");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(platform::writeCounted(stream, "0123", 4), 0u);
+  std::fclose(stream);
 }
 
 TEST(Platform, RunProgramPassesArgumentsUnchanged) {
