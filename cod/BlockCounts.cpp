@@ -1,4 +1,4 @@
-#include "BlockCounts.h"
+#include "CodLayout.h"
 
 #include <sstream>
 

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "BlockCounts.h"
+#include "CodLayout.h"
 #include "Cod.h"
 #include "Platform.h"
 #include "TextField.h"

@@ -1,4 +1,4 @@
-#include "BlockCounts.h"
+#include "CodLayout.h"
 #include "BlockPacker.h"
 #include "Cod.h"
 #include "Error.h"
