@@ -1,5 +1,6 @@
 // The COD file made from small executables, byte for byte against values
-// worked out by hand from the format, and the conversion's refusals.
+// worked out by hand from the format, the conversion's refusals, and the
+// line map that the line records and the listing are made from.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -329,6 +330,35 @@ TEST(Conversion, SymbolsOfSectionsAreAddressesOtherwiseConstants) {
   EXPECT_EQ(types, "t46 r46 d47 b47 n47 ");
   ASSERT_EQ(converter.cLongSymbols.size(), 5u);
   EXPECT_EQ(converter.cLongSymbols.back().Type, 47);
+}
+
+// Entries go under source and line; code sections in name order, not in
+// section order; entries of other sections stay out.
+TEST(LineMap, SectionsInNameOrderEntriesInFileOrder) {
+  TempDir dir;
+  CoffBuilder builder = executable(core14, 14);
+  CoffBuilder::Section zz = section(".zz", code, words({0, 0}), 0x10);
+  zz.lines = {{0, 1, 0x11}, {0, 1, 0x10}, {0, 0, 0x10}};
+  CoffBuilder::Section aa = section(".aa", code, words({0}), 0x20);
+  aa.lines = {{0, 1, 0x20}, {4, 1, 0x20}};
+  CoffBuilder::Section rom = section(".rom", romdata, words({0}), 0x30);
+  rom.lines = {{0, 1, 0x30}};
+  builder.addSection(zz);
+  builder.addSection(aa);
+  builder.addSection(rom);
+  std::unique_ptr<Coff> coff = readExecutable(builder, dir.file("m.cof"));
+  ASSERT_TRUE(coff);
+  Coff2Cod converter;
+  converter.buildLineMap(*coff);
+
+  std::vector<std::string> entries;
+  for (const auto& source : converter.cLine)
+    for (const auto& line : source.second)
+      for (const LstLine& entry : line.second)
+        entries.push_back(std::to_string(source.first) + ":" + std::to_string(line.first) + " " + entry.secName +
+                          " " + std::to_string(entry.lineno.l_paddr));
+  EXPECT_EQ(entries, (std::vector<std::string>{"0:0 .zz 16", "0:1 .aa 32", "0:1 .zz 17", "0:1 .zz 16",
+                                               "4:1 .aa 32"}));
 }
 
 } // namespace

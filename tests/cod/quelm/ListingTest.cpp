@@ -1,5 +1,6 @@
 // The listing file: headers, page breaks, rows and their columns, the walk
-// through included and missing sources, and the line records it makes.
+// through included and missing sources, the line records it makes, and the
+// source lines as the listing reads them.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -9,6 +10,7 @@
 #include "CodBytes.h"
 #include "Executables.h"
 #include "Platform.h"
+#include "SourceFile.h"
 
 using namespace fixture;
 
@@ -313,6 +315,38 @@ TEST_F(Listing, NoListingMeansNoFileAndNoLineRecords) {
   ASSERT_NE(converter.transform(*coff, 0, true), nullptr);
   EXPECT_FALSE(platform::pathExists(dir.file("prog.lst")));
   EXPECT_TRUE(converter.cLineInfoTable[0].empty());
+}
+
+TEST(SourceFile, Lines) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"line ends", "a\nb\r\n\nlast", {"a", "b", "", "last"}},
+      {"only one return dropped", "a\r\r\n", {"a\r"}},
+      {"1023 characters and a return", std::string(1023, 'x') + "\r\nnext", {std::string(1023, 'x'), "next"}},
+      {"1024 characters", std::string(1024, 'x') + "\nnext", {std::string(1023, 'x'), "next"}},
+      {"a long line counts once", std::string(5000, 'y') + "\r\n", {std::string(1023, 'y')}},
+      {"NUL ends the text", std::string("a\0b\nc", 5), {"a", "c"}},
+      {"empty file", "", {}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    writeFile(dir.file("s.asm"), c.text);
+    SourceFile file;
+    ASSERT_TRUE(file.open(dir.file("s.asm")));
+    std::vector<std::string> lines;
+    std::string line;
+    while (file.readLine(line))
+      lines.push_back(line);
+    EXPECT_EQ(lines, c.lines) << c.name;
+  }
+  SourceFile file;
+  EXPECT_FALSE(file.open(dir.path())) << "a directory";
+  EXPECT_FALSE(file.open("/dev/zero")) << "a device";
+  EXPECT_FALSE(file.open(dir.file("none.asm")));
 }
 
 } // namespace

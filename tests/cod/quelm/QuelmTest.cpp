@@ -4,9 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <climits>
+
 #include "CodBytes.h"
 #include "Executables.h"
 #include "Platform.h"
+#include "QuelmCommandLine.h"
 
 using namespace fixture;
 
@@ -205,6 +208,15 @@ TEST(QuelmProgram, FilesBesideTheExecutable) {
   EXPECT_EQ(listing.substr(0, listing.find("Address")), kBanner + generated + "<time>\n\n\n");
   EXPECT_NE(listing.find("000000   3005     MOVLW     0x5              movlw 5"), std::string::npos);
   EXPECT_FALSE(platform::pathExists(dir.file("prog.cod")));
+}
+
+TEST(QuelmCommandLine, PageLengthValues) {
+  const std::pair<const char*, int> cases[] = {
+      {"3", 3},   {"  +12", 12}, {"-3", -3},     {"3abc", 3},
+      {"abc", 0}, {"", 0},       {"/d", 0},      {"99999999999", INT_MAX},
+      {"-99999999999", INT_MIN}, {" \t7", 7}};
+  for (const auto& c : cases)
+    EXPECT_EQ(QuelmCommandLine::pageLengthValue(c.first), c.second) << c.first;
 }
 
 } // namespace
