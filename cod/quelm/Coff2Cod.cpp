@@ -56,8 +56,9 @@ bool failProcessor(const Coff& coff, const std::string& tail) {
 
 // Every later step needs the processor: its name for the directory, its
 // program-memory width for the byte addresses, its instruction set for the
-// listing. Nothing may go on with a processor made up for a file that names
-// none the table knows.
+// listing. All three come from the processor table, so the header's own
+// rom_width_bits plays no part; nothing may go on with a processor made up
+// for a file that names none the table knows.
 bool Coff2Cod::checkProcessor(Coff& coff) {
   if (coff.cFileHdr.f_opthdr != OPTHDR_SIZE)
     return failProcessor(coff, "has no optional file header, so its processor is not known.");
@@ -65,12 +66,6 @@ bool Coff2Cod::checkProcessor(Coff& coff) {
   if (!isPcdProcTypeSupported(code)) {
     std::ostringstream tail;
     tail << "is for an unknown processor (code 0x" << std::hex << code << ").";
-    return failProcessor(coff, tail.str());
-  }
-  uint32_t width = coff.cOptHdr.rom_width_bits;
-  if (width != 8 && width != 12 && width != 14 && width != 16) {
-    std::ostringstream tail;
-    tail << "has a program memory width of " << width << " bits; only 8, 12, 14 and 16 are known.";
     return failProcessor(coff, tail.str());
   }
   cProcType = convertPcdProcType(code);

@@ -256,6 +256,37 @@ TEST(Conversion, SourceNameOfSixtyTwoCharactersIsTheLongestTaken) {
   }
 }
 
+// The bytes per word come from the processor table, whatever width the
+// optional header claims: a word-addressed core places a section at twice its
+// address, the byte-addressed one at its address.
+TEST(Conversion, WidthsComeFromTheProcessorTable) {
+  const struct {
+    const char* name;
+    uint32_t procType;
+    uint32_t headerWidth;
+    int16_t start;
+  } cases[] = {
+      {"Core14, header says 14", core14, 14, 0x20},
+      {"Core14, header says 10", core14, 10, 0x20},
+      {"Core14, header says 0", core14, 0, 0x20},
+      {"Core14, header says 8", core14, 8, 0x20},
+      {"Core16E, header says 8", core16e, 8, 0x10},
+      {"Core16E, header says 16", core16e, 16, 0x10},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    CoffBuilder builder = executable(c.procType, c.headerWidth);
+    builder.addSection(section(".text", code, words({0x0000, 0x0000}), 0x10));
+    std::unique_ptr<Coff> coff = readExecutable(builder, dir.file("w.cof"));
+    ASSERT_TRUE(coff) << c.name;
+    Coff2Cod converter;
+    ASSERT_NE(converter.transform(*coff, 0, true), nullptr) << c.name;
+    ASSERT_EQ(converter.cMemoryMapList[0].size(), 1u) << c.name;
+    EXPECT_EQ(converter.cMemoryMapList[0].front().Start, c.start) << c.name;
+    EXPECT_EQ(converter.cMemoryMapList[0].front().Last, c.start + 3) << c.name;
+  }
+}
+
 // Executables the conversion refuses, each with its message; the conversion
 // then gives no image.
 TEST(Conversion, RefusedExecutables) {
@@ -284,8 +315,6 @@ TEST(Conversion, RefusedExecutables) {
        "Error - Coff file 'x.cof' must contain at least one 'code' or 'romdata' section.\n"},
       {"unknown processor", withCode(executable(0x0777, 14)),
        "Error - Coff file 'x.cof' is for an unknown processor (code 0x777).\n"},
-      {"program memory width 10", withCode(executable(core14, 10)),
-       "Error - Coff file 'x.cof' has a program memory width of 10 bits; only 8, 12, 14 and 16 are known.\n"},
       {".file as the last symbol", fileLast,
        "Error - Coff file 'x.cof' has a .file symbol without its auxiliary entry.\n"},
       {".file followed by a symbol", fileNoAux,

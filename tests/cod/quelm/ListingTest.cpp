@@ -177,6 +177,29 @@ TEST_F(Listing, TwoWordInstructionAndIllegalOpcode) {
   EXPECT_EQ(listing, expected);
 }
 
+// A two-word instruction at the end of its section has no second word, even
+// when the next section follows on with one that would qualify: the first
+// row shows the missing operand, and the next section's word is disassembled
+// on its own.
+TEST_F(Listing, SecondWordPastItsSection) {
+  std::string prog = source("prog.asm", "  movff a,b\n  dw 0xf034\n");
+  CoffBuilder builder = executable(core16e, 8);
+  CoffBuilder::Section first = section(".a", code, words({0xC012}), 0x100);
+  first.lines = {{0, 1, 0x100}};
+  CoffBuilder::Section second = section(".b", code, words({0xF034}), 0x102);
+  second.lines = {{0, 2, 0x102}};
+  builder.addSection(first);
+  builder.addSection(second);
+  builder.addSymbol(fileSymbol(prog));
+  builder.addSymbol(marker(".eof"));
+  builder.addSymbol(marker("end"));
+  std::string listing = list(builder);
+  std::string expected = kFirstHeader +
+                         "000100   c012     MOVFF     0x12,???       " + "  movff a,b" + blanks(69) + " " + prog + "\n" +
+                         "000102   f034     WORD2     0x34           " + "  dw 0xf034" + blanks(69) + " " + prog + "\n";
+  EXPECT_EQ(listing, expected);
+}
+
 // Line records go to the directory of the page that holds the code, with the
 // location's own low 16 bits: on Core16 location 0x9000 is byte 0x12000.
 TEST_F(Listing, LineRecordsOfAHigherPage) {
