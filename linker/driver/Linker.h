@@ -111,8 +111,10 @@ public:
                                const syment* from, const syment* routine);
 
   // --- Symbols and relocation (linker/output) ---
+  // The merged table's entries in ascending order, which is both offset and byte order.
+  typedef std::vector<const std::pair<const int, std::string>*> MergedStrings;
   void mergeStringTbls();
-  void replaceStringTbl(Coff& coff, const std::map<int, std::string>& strTbl, std::map<std::string, int>& offsets);
+  static void replaceStringTbl(Coff& coff, const MergedStrings& merged);
   bool buildExtSymDef(std::string& err);
   bool buildExtRefDef(std::string& err);
   bool relocateSymbols(std::string& err);
@@ -127,8 +129,9 @@ public:
   bool doPatchCore16(Data& data, const reloc& rel, const std::vector<syment>& symTbl, std::string& err);
   bool doPatchCore12(Data& data, const reloc& rel, const std::vector<syment>& symTbl, std::string& err);
   bool doPatchCore14(Data& data, const reloc& rel, const std::vector<syment>& symTbl, std::string& err);
-  void patch(Data& data, uint32_t offset, uint32_t value, uint16_t bitPos, uint16_t bitCount, uint16_t width);
-  void bitToggle(Data& data, uint32_t offset, bool on);
+  static void patch(Data& data, uint32_t rawOffset, uint32_t value, uint16_t srcBegin, uint16_t dstBegin,
+                    uint16_t width);
+  static void bitToggle(Data& data, uint64_t bitPos, bool on);
 
   // --- The output executable and the map files (linker/output) ---
   bool buildOutputScnNum(std::string& err);

@@ -1,6 +1,6 @@
-// Stand-ins for the symbol and relocation steps until they are built: each
-// step that can fail says so, so a link ends with a clear message where the
-// first one runs.
+// Stand-ins for the relocation steps until they are built: each step that
+// can fail says so, so a link ends with a clear message where the first one
+// runs.
 #include "Linker.h"
 
 namespace {
@@ -10,13 +10,6 @@ bool notBuilt(const char* step, std::string& err) {
 }
 } // namespace
 
-void Linker::mergeStringTbls() {}
-void Linker::replaceStringTbl(Coff&, const std::map<int, std::string>&, std::map<std::string, int>&) {}
-bool Linker::buildExtSymDef(std::string& err) { return notBuilt("buildExtSymDef", err); }
-bool Linker::buildExtRefDef(std::string& err) { return notBuilt("buildExtRefDef", err); }
-bool Linker::relocateSymbols(std::string& err) { return notBuilt("relocateSymbols", err); }
-bool Linker::relocateLineInfo(std::string& err) { return notBuilt("relocateLineInfo", err); }
-bool Linker::resolveExternals(std::string& err) { return notBuilt("resolveExternals", err); }
 bool Linker::verifyRelocations(std::string& err) { return notBuilt("verifyRelocations", err); }
 bool Linker::patchSections(std::string& err) { return notBuilt("patchSections", err); }
 bool Linker::doPatch(uint32_t, Data&, const reloc&, const std::vector<syment>&, const std::map<int, std::string>&,
@@ -37,4 +30,4 @@ bool Linker::doPatchCore14(Data&, const reloc&, const std::vector<syment>&, std:
   return notBuilt("doPatchCore14", err);
 }
 void Linker::patch(Data&, uint32_t, uint32_t, uint16_t, uint16_t, uint16_t) {}
-void Linker::bitToggle(Data&, uint32_t, bool) {}
+void Linker::bitToggle(Data&, uint64_t, bool) {}

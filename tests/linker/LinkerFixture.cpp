@@ -25,6 +25,24 @@ Coff& addInput(Linker& linker, const CoffBuilder& object, const std::string& nam
   return *linker.cCoff.back();
 }
 
+void placeSection(Linker& linker, Memory& region, const std::string& secName, std::optional<uint32_t> absStart) {
+  const uint32_t length = static_cast<uint32_t>(linker.cScnSize.at(secName));
+  const bool overlay = linker.cScnOverlay.at(secName);
+  bool placed = absStart ? region.allocateAbsSection(secName, *absStart, length, overlay)
+                         : region.allocateSection(secName, length, overlay, 1);
+  ASSERT_TRUE(placed) << secName << " does not fit into " << region.getName();
+  linker.cScnMem[secName] = &region;
+  for (uint32_t input = 0; input < linker.cCoff.size(); ++input) {
+    auto hdr = linker.cCoff[input]->cScnHdr.find(secName);
+    if (hdr == linker.cCoff[input]->cScnHdr.end())
+      continue;
+    const uint32_t size = hdr->second.s_size;
+    bool loaded = absStart ? region.loadAbsSection(input, secName, *absStart, size)
+                           : region.loadSection(input, secName, size);
+    ASSERT_TRUE(loaded) << secName << " of input " << input << " could not be loaded";
+  }
+}
+
 Memory codePage(const std::string& name, uint32_t start, uint32_t end, const std::string& fill) {
   return Memory(name, start, end, rom, false, !fill.empty(), fill);
 }

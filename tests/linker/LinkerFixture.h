@@ -2,6 +2,7 @@
 #define OSTREL_TESTS_LINKER_LINKERFIXTURE_H
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,15 @@
 std::unique_ptr<Coff> readImage(const CoffBuilder::Image& image, const std::string& name);
 // Appends the object to the link's inputs, as buildCoffs would.
 Coff& addInput(Linker& linker, const CoffBuilder& object, const std::string& name);
+
+// Places a section of the link's inputs in a region as the placement and
+// load steps would (the region must be an element of one of the linker's
+// region lists, with its width set): allocated relocatable, or absolute at
+// absStart, with its merged size and overlay flag from cScnSize and
+// cScnOverlay; recorded in cScnMem; and every input that has the section
+// loaded there in input order. A failure fails the test.
+void placeSection(Linker& linker, Memory& region, const std::string& secName,
+                  std::optional<uint32_t> absStart = std::nullopt);
 
 // A region as the command-file reader makes it.
 Memory codePage(const std::string& name, uint32_t start, uint32_t end, const std::string& fill = std::string());
