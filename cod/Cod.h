@@ -36,7 +36,7 @@ public:
   // A block number is a signed 16-bit field, so a file has blocks 0 to 32767.
   static const int MaxBlocks = 32768;
 
-  Cod();
+  Cod() = default;
 
   // Numbers every block in file order and fills Index, the table ranges,
   // NextDir, Date and Time of the directories. False, after an error report

@@ -6,7 +6,6 @@
 #include "Error.h"
 #include "Invariant.h"
 #include "FileInfo.h"
-#include "Processor.h"
 #include "StringHelpers.h"
 
 void AddrRange::print(std::ostream& os) const {
@@ -20,14 +19,14 @@ bool coff2hex::isValidAddr(uint64_t addr, const std::list<AddrRange>& ranges) {
   return false;
 }
 
+// Only the program memory width matters here: it gives the bytes per word.
+// The processor code is not looked up, so an executable for a processor that
+// the table does not know converts as long as its width is one of the four.
 bool coff2hex::checkTarget(const Coff& coff) {
   std::ostringstream message;
   if (coff.cFileHdr.f_opthdr != OPTHDR_SIZE) {
-    message << "Coff file '" << coff.cFileName << "' has no optional file header; its processor is unknown."
+    message << "Coff file '" << coff.cFileName << "' has no optional file header; its program memory width is unknown."
             << std::ends;
-  } else if (!isPcdProcTypeSupported(static_cast<PcdProcType>(coff.cOptHdr.proc_type & 0xFFFF))) {
-    message << "Coff file '" << coff.cFileName << "' is for the unknown processor code "
-            << hexPrint(coff.cOptHdr.proc_type & 0xFFFF, 2) << "." << std::ends;
   } else {
     uint32_t width = coff.cOptHdr.rom_width_bits;
     if (width == 8 || width == 12 || width == 14 || width == 16)

@@ -10,8 +10,8 @@
 // The HEX converter: it is itself the image it fills from an executable.
 class coff2hex : public Hex {
 public:
-  // The executable's processor and program-memory width must be known before
-  // anything is converted: without them the bytes per word cannot be told.
+  // The executable's program-memory width must be 8, 12, 14 or 16 bits before
+  // anything is converted: without it the bytes per word cannot be told.
   static bool checkTarget(const Coff& coff);
   // Null when the ranges select no byte, or when the data cannot be addressed.
   Hex* transform(Coff& coff, std::list<AddrRange>& ranges);

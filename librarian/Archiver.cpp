@@ -14,14 +14,24 @@
 
 namespace {
 
-// Members are stored and looked up under the file-name part of a MEMBER
-// argument, as archivers do: a '/' inside a stored name would end the name
-// field when the library is read back.
+// New members are stored under the file-name part of their MEMBER argument:
+// a '/' inside a stored name would end the name field when the library is
+// read back.
 std::string memberName(const std::string& argument) { return FileInfo(argument).name(); }
 
-std::list<Coff*>::iterator findMember(Archive& archive, const std::string& name) {
+std::list<Coff*>::iterator findStored(Archive& archive, const std::string& name) {
   return std::find_if(archive.cMemberList.begin(), archive.cMemberList.end(),
                       [&](const Coff* coff) { return coff->cFileName == name; });
+}
+
+// A MEMBER argument names a member by its whole text first, so that a member
+// stored with a directory part (by another librarian, say "obj\a.o") is found
+// as typed; then by its file-name part, the name this librarian stores.
+std::list<Coff*>::iterator findMember(Archive& archive, const std::string& argument) {
+  auto found = findStored(archive, argument);
+  if (found == archive.cMemberList.end())
+    found = findStored(archive, memberName(argument));
+  return found;
 }
 
 // printf's "%-Ns": a longer text is kept whole.
@@ -131,8 +141,8 @@ bool Archiver::cmdList() {
 bool Archiver::reportMissing(Archive& archive, const char* where) {
   bool allFound = true;
   for (const std::string& member : cMembers) {
-    if (findMember(archive, memberName(member)) == archive.cMemberList.end()) {
-      reportNotMember(where, memberName(member), cArchive);
+    if (findMember(archive, member) == archive.cMemberList.end()) {
+      reportNotMember(where, member, cArchive);
       allFound = false;
     }
   }
@@ -145,9 +155,9 @@ bool Archiver::cmdDelete() {
     return false;
   bool allFound = true;
   for (const std::string& member : cMembers) {
-    auto found = findMember(*archive, memberName(member));
+    auto found = findMember(*archive, member);
     if (found == archive->cMemberList.end()) {
-      reportNotMember("Archiver::cmdDelete", memberName(member), cArchive);
+      reportNotMember("Archiver::cmdDelete", member, cArchive);
       allFound = false;
       continue;
     }
@@ -167,10 +177,12 @@ bool Archiver::cmdReplace() {
     Coff* coff;
     if (!readMember(member, coff))
       return false;
-    auto found = findMember(*archive, coff->cFileName);
+    auto found = findMember(*archive, member);
     if (found == archive->cMemberList.end()) {
       archive->cMemberList.push_back(coff);
     } else {
+      // The member keeps its place and its stored name.
+      coff->cFileName = (*found)->cFileName;
       delete *found;
       *found = coff;
     }
@@ -197,7 +209,7 @@ bool Archiver::cmdExtract() {
     if (!reportMissing(*archive, "Archiver::cmdExtract"))
       return false;
     for (const std::string& member : cMembers)
-      chosen.push_back(*findMember(*archive, memberName(member)));
+      chosen.push_back(*findMember(*archive, member));
   }
   bool safe = true;
   for (Coff* coff : chosen)

@@ -25,9 +25,9 @@ bool Memory::isAllocated(const std::string& secName) const {
   return range != cAllocated.end() && range->second.isAllocated();
 }
 
-bool Memory::isLoaded(const std::string& file, const std::string& secName) const {
+bool Memory::isLoaded(uint32_t input, const std::string& secName) const {
   std::map<std::string, Range>::const_iterator range = cAllocated.find(secName);
-  return range != cAllocated.end() && range->second.isLoaded(file);
+  return range != cAllocated.end() && range->second.isLoaded(input);
 }
 
 bool Memory::canFit(uint32_t length, uint16_t alignment) const {
@@ -60,14 +60,14 @@ uint64_t Memory::getAllocatedSize(const std::string& secName) const {
   return cAllocated.at(secName).size();
 }
 
-uint32_t Memory::getLoadedStart(const std::string& file, const std::string& secName) const {
-  INVARIANT(isLoaded(file, secName));
-  return cAllocated.at(secName).getStart(file, secName);
+uint32_t Memory::getLoadedStart(uint32_t input, const std::string& secName) const {
+  INVARIANT(isLoaded(input, secName));
+  return cAllocated.at(secName).getStart(input, secName);
 }
 
-uint32_t Memory::getLoadedSize(const std::string& file, const std::string& secName) const {
-  INVARIANT(isLoaded(file, secName));
-  return cAllocated.at(secName).size(file);
+uint32_t Memory::getLoadedSize(uint32_t input, const std::string& secName) const {
+  INVARIANT(isLoaded(input, secName));
+  return cAllocated.at(secName).size(input);
 }
 
 void Memory::setRangeWidths(uint16_t widthBits) {
@@ -138,15 +138,15 @@ bool Memory::allocateActRecs(std::multiset<std::pair<std::string, uint32_t>> rec
   return true;
 }
 
-bool Memory::loadSection(const std::string& file, const std::string& secName, uint32_t length) {
+bool Memory::loadSection(uint32_t input, const std::string& secName, uint32_t length) {
   std::map<std::string, Range>::iterator range = cAllocated.find(secName);
-  return range != cAllocated.end() && range->second.load(file, length);
+  return range != cAllocated.end() && range->second.load(input, length);
 }
 
-bool Memory::loadAbsSection(const std::string& file, const std::string& secName, uint32_t start,
+bool Memory::loadAbsSection(uint32_t input, const std::string& secName, uint32_t start,
                             uint32_t length) {
   std::map<std::string, Range>::iterator range = cAllocated.find(secName);
-  return range != cAllocated.end() && range->second.load(file, start, length);
+  return range != cAllocated.end() && range->second.load(input, start, length);
 }
 
 void Memory::fillHoles(FillCallback callback, void* context) const {

@@ -42,7 +42,7 @@ public:
   bool overlap(const Memory& other) const;
 
   bool isAllocated(const std::string& secName) const;
-  bool isLoaded(const std::string& file, const std::string& secName) const;
+  bool isLoaded(uint32_t input, const std::string& secName) const;
   bool canFit(uint32_t length, uint16_t alignment) const;
   bool canFit(uint32_t start, uint32_t length) const;
   // In bytes; 0 without holes.
@@ -52,16 +52,16 @@ public:
   // Positions of what was placed and loaded here; asking for anything else is a fault of the caller.
   uint32_t getAllocatedStart(const std::string& secName) const;
   uint64_t getAllocatedSize(const std::string& secName) const;
-  uint32_t getLoadedStart(const std::string& file, const std::string& secName) const;
-  uint32_t getLoadedSize(const std::string& file, const std::string& secName) const;
+  uint32_t getLoadedStart(uint32_t input, const std::string& secName) const;
+  uint32_t getLoadedSize(uint32_t input, const std::string& secName) const;
 
   void setRangeWidths(uint16_t widthBits);
   void sortHoles();
   bool allocateSection(const std::string& secName, uint32_t length, bool overlay, uint16_t alignment);
   bool allocateAbsSection(const std::string& secName, uint32_t start, uint32_t length, bool overlay);
   bool allocateActRecs(std::multiset<std::pair<std::string, uint32_t>> records, uint32_t length);
-  bool loadSection(const std::string& file, const std::string& secName, uint32_t length);
-  bool loadAbsSection(const std::string& file, const std::string& secName, uint32_t start, uint32_t length);
+  bool loadSection(uint32_t input, const std::string& secName, uint32_t length);
+  bool loadAbsSection(uint32_t input, const std::string& secName, uint32_t start, uint32_t length);
 
   void fillHoles(FillCallback callback, void* context) const;
   // The holes in list order: ascending size, then the latest leftovers.

@@ -25,9 +25,9 @@ uint32_t Range::actRecOffset(const std::string& secName) const {
 
 uint32_t Range::getStart(const std::string& secName) const { return cStart + actRecOffset(secName); }
 
-uint32_t Range::getStart(const std::string& file, const std::string& secName) const {
-  INVARIANT(isLoaded(file));
-  return cLoadedStart.at(file) + actRecOffset(secName);
+uint32_t Range::getStart(uint32_t input, const std::string& secName) const {
+  INVARIANT(isLoaded(input));
+  return cLoadedStart.at(input) + actRecOffset(secName);
 }
 
 uint16_t Range::bytesPerLocation() const {
@@ -37,9 +37,9 @@ uint16_t Range::bytesPerLocation() const {
 
 uint64_t Range::size() const { return static_cast<uint64_t>(bytesPerLocation()) * cSize; }
 
-uint32_t Range::size(const std::string& file) const {
-  INVARIANT(isLoaded(file));
-  return cLoadedSize.at(file);
+uint32_t Range::size(uint32_t input) const {
+  INVARIANT(isLoaded(input));
+  return cLoadedSize.at(input);
 }
 
 uint32_t Range::locs(uint32_t length) const {
@@ -118,22 +118,22 @@ void Range::allocateActRecs(std::multiset<std::pair<std::string, uint32_t>> actR
   split(start, length, holes);
 }
 
-bool Range::isLoaded(const std::string& file) const { return cLoadedStart.count(file) != 0; }
+bool Range::isLoaded(uint32_t input) const { return cLoadedStart.count(input) != 0; }
 
-void Range::record(const std::string& file, uint32_t start, uint32_t length) {
-  cLoadedFiles.push_back(file);
-  cLoadedStart[file] = start;
-  cLoadedSize[file] = length;
+void Range::record(uint32_t input, uint32_t start, uint32_t length) {
+  cLoadedInputs.push_back(input);
+  cLoadedStart[input] = start;
+  cLoadedSize[input] = length;
 }
 
-bool Range::load(const std::string& file, uint32_t length) {
+bool Range::load(uint32_t input, uint32_t length) {
   INVARIANT(isAllocated());
-  if (isLoaded(file) || (length != 0 && cLoadComplete))
+  if (isLoaded(input) || (length != 0 && cLoadComplete))
     return false;
   uint64_t newPc = cPc + locs(length);
   if (newPc > static_cast<uint64_t>(cStart) + cSize)
     return false;
-  record(file, static_cast<uint32_t>(cPc), length);
+  record(input, static_cast<uint32_t>(cPc), length);
   if (cIsOverlay)
     return true;
   if (cSize == 0) {
@@ -145,13 +145,13 @@ bool Range::load(const std::string& file, uint32_t length) {
   return true;
 }
 
-bool Range::load(const std::string& file, uint32_t start, uint32_t length) {
+bool Range::load(uint32_t input, uint32_t start, uint32_t length) {
   INVARIANT(isAllocated());
-  if (isLoaded(file) || cLoadComplete || start != cStart)
+  if (isLoaded(input) || cLoadComplete || start != cStart)
     return false;
   if (cIsOverlay ? locs(length) > cSize : locs(length) != cSize)
     return false;
-  record(file, cStart, length);
+  record(input, cStart, length);
   if (cIsOverlay)
     return true;
   cLoadComplete = true;
@@ -177,10 +177,10 @@ void Range::print(std::ostream& os) const {
     os << " end=" << hexPrint(getEnd(), 4);
   os << " pc=" << hexPrint(static_cast<uint32_t>(cPc), 4) << " type=" << (cType == rom ? "rom" : "ram")
      << " overlay=" << cIsOverlay << '\n';
-  for (const std::string& file : cLoadedFiles) {
-    uint32_t start = cLoadedStart.at(file);
-    uint32_t length = cLoadedSize.at(file);
-    os << "    " << file << " start=" << hexPrint(start, 4) << " size=" << hexPrint(length, 4);
+  for (uint32_t input : cLoadedInputs) {
+    uint32_t start = cLoadedStart.at(input);
+    uint32_t length = cLoadedSize.at(input);
+    os << "    input " << input << " start=" << hexPrint(start, 4) << " size=" << hexPrint(length, 4);
     if (length > 0)
       os << " end=" << hexPrint(start + locs(length) - 1, 4);
     os << '\n';

@@ -25,8 +25,8 @@ public:
   uint32_t getEnd() const;
   // Start of a section; inside a bundle, the start of its own record.
   uint32_t getStart(const std::string& secName) const;
-  // Where the part that file contributes to secName begins.
-  uint32_t getStart(const std::string& file, const std::string& secName) const;
+  // Where the part that input contributes to secName begins.
+  uint32_t getStart(uint32_t input, const std::string& secName) const;
   // The extent in locations (0 for the range of a zero-length section).
   uint32_t locations() const { return cSize; }
   MemType type() const { return cType; }
@@ -36,7 +36,7 @@ public:
   uint16_t bytesPerLocation() const;
   // The extent in bytes; 64 bits, as two-byte locations can hold more than 2^32 bytes.
   uint64_t size() const;
-  uint32_t size(const std::string& file) const;
+  uint32_t size(uint32_t input) const;
   uint32_t locs(uint32_t length) const;
 
   bool isAllocated() const { return cIsAllocated; }
@@ -52,21 +52,21 @@ public:
   void allocateActRecs(std::multiset<std::pair<std::string, uint32_t>> actRecs, uint32_t start,
                        uint32_t length, std::list<Range>& holes);
 
-  bool isLoaded(const std::string& file) const;
-  // Record the part that file contributes: packed after the parts recorded
+  bool isLoaded(uint32_t input) const;
+  // Record the part that an input contributes: packed after the parts recorded
   // before (relocatable), or at start (absolute). False, with nothing
-  // recorded, when the part cannot be where it is asked to be: the file
+  // recorded, when the part cannot be where it is asked to be: the input
   // contributed already, the part runs past the range, the range is complete,
   // or an absolute part does not match the range.
-  bool load(const std::string& file, uint32_t length);
-  bool load(const std::string& file, uint32_t start, uint32_t length);
+  bool load(uint32_t input, uint32_t length);
+  bool load(uint32_t input, uint32_t start, uint32_t length);
   bool loadComplete() const { return cLoadComplete; }
 
   void print(std::ostream& os) const;
 
 private:
   void split(uint32_t start, uint32_t length, std::list<Range>& holes);
-  void record(const std::string& file, uint32_t start, uint32_t length);
+  void record(uint32_t input, uint32_t start, uint32_t length);
   uint32_t actRecOffset(const std::string& secName) const;
 
   std::string cAllocName;
@@ -81,9 +81,11 @@ private:
   bool cLoadComplete;
   // Kept apart from the name so that a section with an empty name still counts as allocated.
   bool cIsAllocated;
-  std::list<std::string> cLoadedFiles;
-  std::map<std::string, uint32_t> cLoadedStart;
-  std::map<std::string, uint32_t> cLoadedSize;
+  // Parts are keyed by the input's position in the link, not its file name:
+  // two inputs may share a name (members of two libraries, say).
+  std::list<uint32_t> cLoadedInputs;
+  std::map<uint32_t, uint32_t> cLoadedStart;
+  std::map<uint32_t, uint32_t> cLoadedSize;
 };
 
 #endif

@@ -143,6 +143,13 @@ TEST(Brask, SectionSelection) {
       {"8-bit words, overlapping sections: the padded zero comes first",
        executable({{"a", kRomData, 0x100, "\x01\x02\x03"}, {"b", kCode, 0x103, "\x09\x08"}}, kCore16E, 8), {},
        ":020000040000FA\n:0401000001020300F5\n:020103000908E9\n:00000001FF\n"},
+      // Only the width counts: the processor code is not looked up.
+      {"unknown processor, 14-bit words", executable({{".code", kCode, 0x10, "\x01\x02"}}, 0x1234, 14), {},
+       ":020000040000FA\n:020020000102DB\n:00000001FF\n"},
+      {"unknown processor, 8-bit words", executable({{".code", kCode, 0x10, "\x01\x02"}}, 0x1234, 8), {},
+       ":020000040000FA\n:020010000102EB\n:00000001FF\n"},
+      {"known processor, header width decides", executable({{".code", kCode, 0x10, "\x01\x02"}}, kCore14, 8), {},
+       ":020000040000FA\n:020010000102EB\n:00000001FF\n"},
       {"INHX8S pair", executable({{".code", kCode, 0, "\x11\x22\x33\x44"}}), {"/a", "INHX8S"}, ""},
   };
   for (const auto& c : cases) {
@@ -167,13 +174,13 @@ TEST(Brask, UnusableInputsWriteNothing) {
     std::string output;
     int status;
   } cases[] = {
-      {"unknown processor code", executable({{".code", kCode, 0, "\x01\x02"}}, 0x1234), {},
-       "Error - Coff file 'prog.cof' is for the unknown processor code 0x1234.\n", 1},
+      {"width 10, for a processor the table does not know", executable({{".code", kCode, 0, "\x01\x02"}}, 0x1234, 10),
+       {}, "Error - Coff file 'prog.cof' has the unsupported program memory width 10.\n", 1},
       {"program memory width 0", executable({{".code", kCode, 0, "\x01\x02"}}, kCore14, 0), {},
        "Error - Coff file 'prog.cof' has the unsupported program memory width 0.\n", 1},
       {"no optional header", noHeader.build().bytes, {},
        "Error - Coff file 'prog.cof' missing optional file header.\n"
-       "Error - Coff file 'prog.cof' has no optional file header; its processor is unknown.\n",
+       "Error - Coff file 'prog.cof' has no optional file header; its program memory width is unknown.\n",
        1},
       {"ranges miss every section", executable({{".code", kCode, 0, "\x01\x02"}}), {"/r", "0x10-0x20"}, "", 1},
       {"INHX8M above 64 KiB", executable({{".code", kCode, 0x7FFC, sequence(16)}}), {"/a", "INHX8M"},

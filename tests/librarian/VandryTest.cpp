@@ -185,6 +185,50 @@ TEST_F(Vandry, EditingKeepsOrderAndNeverWritesOnFailure) {
   EXPECT_FALSE(platform::pathExists(dir.file("missing.lib")));
 }
 
+// A MEMBER argument names a member by its whole text, then by its file-name
+// part; messages show it as typed. Libraries from elsewhere may hold names
+// with a directory part ("obj\\a.o"), which this librarian never stores.
+TEST_F(Vandry, MemberArgumentsByWholeNameThenFileName) {
+  const std::string a2 = object({"alpha"}, 1700000000, "\x07\x07");
+  writeFile(dir.file("obj\\a.o"), a2); // one file whose name holds a backslash
+  ASSERT_EQ(::mkdir(dir.file("new").c_str(), 0755), 0);
+  writeFile(dir.file("new/b.o"), a2);
+  using Members = std::vector<std::pair<std::string, std::string>>;
+  const struct {
+    const char* name;
+    Members before;
+    std::vector<std::string> arguments;
+    std::string output;
+    Members after;
+  } cases[] = {
+      {"replace a member stored with a directory part", {{"obj\\a.o", a}, {"b.o", b}}, {"/r", "x.lib", "obj\\a.o"},
+       "", {{"obj\\a.o", a2}, {"b.o", b}}},
+      {"replace by the file-name part", {{"a.o", a}, {"b.o", b}}, {"/r", "x.lib", "obj\\a.o"}, "",
+       {{"a.o", a2}, {"b.o", b}}},
+      {"the whole name before the file-name part", {{"a.o", c}, {"x\\a.o", a}}, {"/d", "x.lib", "x\\a.o"}, "",
+       {{"a.o", c}}},
+      {"delete by the file-name part", {{"b.o", b}, {"c.o", c}}, {"/d", "x.lib", "sub/b.o"}, "", {{"c.o", c}}},
+      {"a missing member as typed", {{"b.o", b}}, {"/d", "x.lib", "sub/z.o", "obj\\z.o"},
+       "Error - 'sub/z.o' is not a member of library 'x.lib'.\n"
+       "Error - 'obj\\z.o' is not a member of library 'x.lib'.\nErrors    : 2\n\n",
+       {{"b.o", b}}},
+      {"extract by the file-name part", {{"b.o", b}}, {"/x", "x.lib", "new/b.o"},
+       "Extracting member 'b.o'.\nErrors    : 0\n\n", {{"b.o", b}}},
+      {"extract: missing names as typed", {{"b.o", b}}, {"/x", "x.lib", "new/z.o"},
+       "Error - 'new/z.o' is not a member of library 'x.lib'.\nErrors    : 1\n\n", {{"b.o", b}}},
+  };
+  std::remove(dir.file("b.o").c_str()); // so that only the extraction makes it
+  for (const auto& c : cases) {
+    writeFile(dir.file("x.lib"), library(c.before));
+    RunResult result = vandry(c.arguments);
+    std::string output = c.output.empty() ? "Errors    : 0\n\n" : c.output;
+    EXPECT_EQ(result.output, banner() + output) << c.name;
+    EXPECT_EQ(result.status, output.find("Error - ") == std::string::npos ? 0 : 1) << c.name;
+    EXPECT_EQ(readFile(dir.file("x.lib")), library(c.after)) << c.name;
+  }
+  EXPECT_EQ(readFile(dir.file("b.o")), b) << "extracted under its stored name";
+}
+
 TEST_F(Vandry, ExtractionStaysInTheWorkingDirectory) {
   const struct {
     const char* name;

@@ -138,8 +138,8 @@ TEST(Memory, ZeroLengthSectionsTakeNoLocation) {
   EXPECT_EQ(full.getAllocatedStart("z"), 0x10u);
   EXPECT_EQ(full.getAllocatedStart("w"), 0x18u);
   EXPECT_EQ(full.getAllocatedStart("r"), 0x10u);
-  EXPECT_TRUE(full.loadSection("a.o", "z", 0));
-  EXPECT_EQ(full.getLoadedStart("a.o", "z"), 0x10u);
+  EXPECT_TRUE(full.loadSection(0, "z", 0));
+  EXPECT_EQ(full.getLoadedStart(0, "z"), 0x10u);
   EXPECT_TRUE(holes(full).empty());
 }
 
@@ -154,16 +154,16 @@ TEST(Memory, ActivationRecordBundles) {
   EXPECT_EQ(bank.getAllocatedStart(".a_main"), 0x50u);
   EXPECT_EQ(bank.getAllocatedStart(".a_f"), 0x54u);
   EXPECT_EQ(holes(bank), (Extents{{0x5A, 6}}));
-  ASSERT_TRUE(bank.loadSection("f.o", ".a_f", 2));
-  ASSERT_TRUE(bank.loadSection("main.o", ".a_main", 4));
-  EXPECT_EQ(bank.getLoadedStart("f.o", ".a_f"), 0x54u);
-  EXPECT_EQ(bank.getLoadedStart("main.o", ".a_main"), 0x50u);
+  ASSERT_TRUE(bank.loadSection(5, ".a_f", 2));
+  ASSERT_TRUE(bank.loadSection(7, ".a_main", 4));
+  EXPECT_EQ(bank.getLoadedStart(5, ".a_f"), 0x54u);
+  EXPECT_EQ(bank.getLoadedStart(7, ".a_main"), 0x50u);
 
   // A record that is placed already, or a bundle without records, changes nothing.
   EXPECT_FALSE(bank.allocateActRecs({{".a_h", 0}, {".a_f", 0}}, 2));
   EXPECT_FALSE(bank.allocateActRecs({}, 2));
   EXPECT_FALSE(bank.isAllocated(".a_h"));
-  EXPECT_EQ(bank.getLoadedStart("f.o", ".a_f"), 0x54u);
+  EXPECT_EQ(bank.getLoadedStart(5, ".a_f"), 0x54u);
   EXPECT_EQ(holes(bank), (Extents{{0x5A, 6}}));
 }
 
@@ -172,30 +172,30 @@ TEST(Memory, LoadPositionsOfSeveralParts) {
   ASSERT_TRUE(page.allocateSection(".code", 4 + 6 + 2, false, 1));
   ASSERT_TRUE(page.allocateAbsSection(".reset", 0x400, 4, false));
   ASSERT_TRUE(page.allocateSection(".ovl", 8, true, 1));
-  EXPECT_FALSE(page.isLoaded("a.o", ".code"));
-  ASSERT_TRUE(page.loadSection("a.o", ".code", 4));
-  ASSERT_TRUE(page.loadSection("b.o", ".code", 6));
-  ASSERT_TRUE(page.loadSection("c.o", ".code", 2));
-  ASSERT_TRUE(page.loadAbsSection("a.o", ".reset", 0x400, 4));
-  ASSERT_TRUE(page.loadSection("a.o", ".ovl", 8));
-  ASSERT_TRUE(page.loadSection("b.o", ".ovl", 2));
+  EXPECT_FALSE(page.isLoaded(0, ".code"));
+  ASSERT_TRUE(page.loadSection(0, ".code", 4));
+  ASSERT_TRUE(page.loadSection(1, ".code", 6));
+  ASSERT_TRUE(page.loadSection(2, ".code", 2));
+  ASSERT_TRUE(page.loadAbsSection(0, ".reset", 0x400, 4));
+  ASSERT_TRUE(page.loadSection(0, ".ovl", 8));
+  ASSERT_TRUE(page.loadSection(1, ".ovl", 2));
   const struct {
-    const char* file;
+    uint32_t input;
     const char* section;
     uint32_t start;
     uint32_t size;
-  } parts[] = {{"a.o", ".code", 0x000, 4}, {"b.o", ".code", 0x002, 6}, {"c.o", ".code", 0x005, 2},
-               {"a.o", ".reset", 0x400, 4}, {"a.o", ".ovl", 0x006, 8}, {"b.o", ".ovl", 0x006, 2}};
+  } parts[] = {{0, ".code", 0x000, 4}, {1, ".code", 0x002, 6}, {2, ".code", 0x005, 2},
+               {0, ".reset", 0x400, 4}, {0, ".ovl", 0x006, 8}, {1, ".ovl", 0x006, 2}};
   for (const auto& part : parts) {
-    EXPECT_TRUE(page.isLoaded(part.file, part.section));
-    EXPECT_EQ(page.getLoadedStart(part.file, part.section), part.start) << part.file << part.section;
-    EXPECT_EQ(page.getLoadedSize(part.file, part.section), part.size) << part.file << part.section;
+    EXPECT_TRUE(page.isLoaded(part.input, part.section));
+    EXPECT_EQ(page.getLoadedStart(part.input, part.section), part.start) << part.input << part.section;
+    EXPECT_EQ(page.getLoadedSize(part.input, part.section), part.size) << part.input << part.section;
   }
   EXPECT_FALSE(page.loadComplete()); // an overlay range never completes
-  EXPECT_FALSE(page.loadSection("a.o", ".code", 0)); // a file contributes once
-  EXPECT_FALSE(page.loadSection("d.o", ".code", 2)); // the range is full
-  EXPECT_FALSE(page.loadSection("a.o", ".nowhere", 2));
-  EXPECT_FALSE(page.loadAbsSection("b.o", ".reset", 0x400, 4));
+  EXPECT_FALSE(page.loadSection(0, ".code", 0)); // a file contributes once
+  EXPECT_FALSE(page.loadSection(3, ".code", 2)); // the range is full
+  EXPECT_FALSE(page.loadSection(0, ".nowhere", 2));
+  EXPECT_FALSE(page.loadAbsSection(1, ".reset", 0x400, 4));
 }
 
 struct Filled {

@@ -108,51 +108,51 @@ TEST(Range, AllocateLeavesHolesInFrontThenBehind) {
 
 TEST(Range, RelocatablePartsArePackedInOrder) {
   Range range = allocated(0x100, 8, 16, 10); // 5 two-byte locations from 0x100
-  EXPECT_TRUE(range.load("a.o", 4));
+  EXPECT_TRUE(range.load(0, 4));
   EXPECT_FALSE(range.loadComplete());
-  EXPECT_TRUE(range.load("b.o", 6));
+  EXPECT_TRUE(range.load(1, 6));
   EXPECT_TRUE(range.loadComplete());
-  EXPECT_TRUE(range.load("c.o", 0));
-  EXPECT_EQ(range.getStart("a.o", ".text"), 0x100u);
-  EXPECT_EQ(range.getStart("b.o", ".text"), 0x102u);
-  EXPECT_EQ(range.getStart("c.o", ".text"), 0x105u);
-  EXPECT_EQ(range.size("b.o"), 6u);
-  EXPECT_TRUE(range.isLoaded("a.o"));
-  EXPECT_FALSE(range.isLoaded("A.O"));
+  EXPECT_TRUE(range.load(2, 0));
+  EXPECT_EQ(range.getStart(0, ".text"), 0x100u);
+  EXPECT_EQ(range.getStart(1, ".text"), 0x102u);
+  EXPECT_EQ(range.getStart(2, ".text"), 0x105u);
+  EXPECT_EQ(range.size(1), 6u);
+  EXPECT_TRUE(range.isLoaded(0));
+  EXPECT_FALSE(range.isLoaded(3));
 }
 
 TEST(Range, OverlayPartsAllBeginAtTheStart) {
   Range overlay = allocated(0x20, 8, 8, 6, true);
-  EXPECT_TRUE(overlay.load("a.o", 6));
-  EXPECT_TRUE(overlay.load("b.o", 2));
-  EXPECT_TRUE(overlay.load("c.o", 0));
+  EXPECT_TRUE(overlay.load(0, 6));
+  EXPECT_TRUE(overlay.load(1, 2));
+  EXPECT_TRUE(overlay.load(2, 0));
   EXPECT_FALSE(overlay.loadComplete());
-  EXPECT_EQ(overlay.getStart("b.o", ".text"), 0x20u);
-  EXPECT_EQ(overlay.getStart("c.o", ".text"), 0x20u);
-  EXPECT_FALSE(overlay.load("d.o", 7)); // larger than the overlay's range
+  EXPECT_EQ(overlay.getStart(1, ".text"), 0x20u);
+  EXPECT_EQ(overlay.getStart(2, ".text"), 0x20u);
+  EXPECT_FALSE(overlay.load(3, 7)); // larger than the overlay's range
 
   Range empty = allocated(0x20, 8, 8, 0);
-  EXPECT_TRUE(empty.load("a.o", 0));
+  EXPECT_TRUE(empty.load(0, 0));
   EXPECT_TRUE(empty.loadComplete());
-  EXPECT_EQ(empty.getStart("a.o", ".text"), 0x20u);
+  EXPECT_EQ(empty.getStart(0, ".text"), 0x20u);
   Range emptyOverlay = allocated(0x20, 8, 8, 0, true);
-  EXPECT_TRUE(emptyOverlay.load("a.o", 0));
+  EXPECT_TRUE(emptyOverlay.load(0, 0));
   EXPECT_FALSE(emptyOverlay.loadComplete());
 }
 
 TEST(Range, AbsolutePartsLieAtTheRangesStart) {
   Range range = allocated(0x40, 8, 16, 8); // 4 locations from 0x40
-  EXPECT_TRUE(range.load("a.o", 0x40, 8));
+  EXPECT_TRUE(range.load(0, 0x40, 8));
   EXPECT_TRUE(range.loadComplete());
-  EXPECT_EQ(range.getStart("a.o", ".text"), 0x40u);
-  EXPECT_TRUE(range.load("b.o", 0)); // an empty relocatable part after completion
-  EXPECT_EQ(range.getStart("b.o", ".text"), 0x44u);
+  EXPECT_EQ(range.getStart(0, ".text"), 0x40u);
+  EXPECT_TRUE(range.load(1, 0)); // an empty relocatable part after completion
+  EXPECT_EQ(range.getStart(1, ".text"), 0x44u);
 
   Range overlay = allocated(0x40, 8, 16, 8, true);
-  EXPECT_TRUE(overlay.load("a.o", 0x40, 8));
-  EXPECT_TRUE(overlay.load("b.o", 0x40, 4));
+  EXPECT_TRUE(overlay.load(0, 0x40, 8));
+  EXPECT_TRUE(overlay.load(1, 0x40, 4));
   EXPECT_FALSE(overlay.loadComplete());
-  EXPECT_EQ(overlay.getStart("b.o", ".text"), 0x40u);
+  EXPECT_EQ(overlay.getStart(1, ".text"), 0x40u);
 }
 
 // Parts that cannot lie where they are asked to come from the inputs (equal
@@ -160,31 +160,31 @@ TEST(Range, AbsolutePartsLieAtTheRangesStart) {
 // they are refused rather than stopping the link; nothing is recorded.
 TEST(Range, PartsThatDoNotFitAreRefused) {
   Range twice = allocated(0, 8, 8, 4);
-  EXPECT_TRUE(twice.load("a.o", 2));
-  EXPECT_FALSE(twice.load("a.o", 2));
+  EXPECT_TRUE(twice.load(0, 2));
+  EXPECT_FALSE(twice.load(0, 2));
 
   Range odd = allocated(0, 8, 16, 3); // 2 locations for parts of 1, 1 and 1 bytes
-  EXPECT_TRUE(odd.load("a.o", 1));
-  EXPECT_TRUE(odd.load("b.o", 1));
+  EXPECT_TRUE(odd.load(0, 1));
+  EXPECT_TRUE(odd.load(1, 1));
   EXPECT_TRUE(odd.loadComplete());
-  EXPECT_FALSE(odd.load("c.o", 1));
-  EXPECT_FALSE(odd.isLoaded("c.o"));
+  EXPECT_FALSE(odd.load(2, 1));
+  EXPECT_FALSE(odd.isLoaded(2));
 
   Range tooLong = allocated(0, 8, 8, 4);
-  EXPECT_FALSE(tooLong.load("a.o", 5));
-  EXPECT_TRUE(tooLong.load("a.o", 4));
+  EXPECT_FALSE(tooLong.load(0, 5));
+  EXPECT_TRUE(tooLong.load(0, 4));
 
   Range absolute = allocated(0x10, 8, 8, 4);
-  EXPECT_FALSE(absolute.load("a.o", 0x11, 4));
-  EXPECT_FALSE(absolute.load("a.o", 0x10, 3));
-  EXPECT_TRUE(absolute.load("a.o", 0x10, 4));
-  EXPECT_FALSE(absolute.load("b.o", 0x10, 4));
+  EXPECT_FALSE(absolute.load(0, 0x11, 4));
+  EXPECT_FALSE(absolute.load(0, 0x10, 3));
+  EXPECT_TRUE(absolute.load(0, 0x10, 4));
+  EXPECT_FALSE(absolute.load(1, 0x10, 4));
 
   // The last location of the address space: the next free location does not wrap to 0.
   Range top = allocated(0xFFFFFFF0u, 16, 8, 16);
-  EXPECT_TRUE(top.load("a.o", 16));
+  EXPECT_TRUE(top.load(0, 16));
   EXPECT_TRUE(top.loadComplete());
-  EXPECT_FALSE(top.load("b.o", 1));
+  EXPECT_FALSE(top.load(1, 1));
 }
 
 TEST(Range, SectionWithAnEmptyNameCountsAsAllocated) {
@@ -192,7 +192,7 @@ TEST(Range, SectionWithAnEmptyNameCountsAsAllocated) {
   std::list<Range> leftovers;
   range.allocate("", 0, 4, leftovers, false);
   EXPECT_TRUE(range.isAllocated());
-  EXPECT_TRUE(range.load("a.o", 4));
+  EXPECT_TRUE(range.load(0, 4));
 }
 
 TEST(Range, ActivationRecordBundle) {
@@ -207,8 +207,8 @@ TEST(Range, ActivationRecordBundle) {
   EXPECT_EQ(bundle.size(), 10u);
   EXPECT_EQ(extents(leftovers), (Extents{{0x2A, 6}}));
   Range forB = bundle; // the region keeps a copy per record
-  EXPECT_TRUE(forB.load("b.o", 2));
-  EXPECT_EQ(forB.getStart("b.o", "B"), 0x24u);
+  EXPECT_TRUE(forB.load(1, 2));
+  EXPECT_EQ(forB.getStart(1, "B"), 0x24u);
 }
 
 TEST(Range, InternalInvariantsStopTheProgram) {
@@ -216,7 +216,7 @@ TEST(Range, InternalInvariantsStopTheProgram) {
   EXPECT_EQ(noEnd.signal, SIGABRT);
   RunResult noWidth = runInChild([] { Range(5, 4, ram, 0).size(); });
   EXPECT_EQ(noWidth.signal, SIGABRT);
-  RunResult notLoaded = runInChild([] { allocated(0, 8, 8, 4).getStart("a.o", ".text"); });
+  RunResult notLoaded = runInChild([] { allocated(0, 8, 8, 4).getStart(0, ".text"); });
   EXPECT_EQ(notLoaded.signal, SIGABRT);
 }
 

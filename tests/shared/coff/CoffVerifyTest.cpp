@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "Coff.h"
@@ -157,6 +159,89 @@ TEST(CoffVerify, QuietRunsCountEveryFault) {
   EXPECT_FALSE(result.passed);
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(result.errors, 2);
+}
+
+// Stores a 32-bit little-endian value at a byte offset of an 18-byte entry, as
+// the file lays it out, so that no record structure of the code is relied on.
+void storeAt(syment& entry, std::size_t offset, uint32_t value) {
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(&entry);
+  for (int i = 0; i < 4; ++i)
+    bytes[offset + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// The symbol-index fields of each auxiliary kind, by byte offset in the entry.
+// An index equal to the number of entries is faulted, one below passes, and the
+// other bytes of the entry are no index whatever they hold.
+TEST(CoffVerify, AuxiliaryIndexFieldsOfEachKind) {
+  const struct {
+    const char* what;
+    int kind;
+    std::vector<std::size_t> indexOffsets;
+  } cases[] = {
+      {"tag: x_endndx", AUX_TAG, {12}},
+      {"end of structure: x_tagndx", AUX_EOS, {0}},
+      {"function: x_tagndx and x_endndx", AUX_FCN, {0, 12}},
+      {"array: x_tagndx", AUX_ARR, {0}},
+      {"block or function: x_endndx", AUX_BOBF, {12}},
+      {"variable: x_tagndx", AUX_VAR, {0}},
+      {"function call: x_calleendx", AUX_FCN_CALLS, {0}},
+      {"file: none", AUX_FILE, {}},
+      {"section: none", AUX_SCN, {}},
+      {"end of block or function: none", AUX_EOBF, {}},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<Coff> coff = workedExample();
+    coff->cSymTbl.push_back(slot());
+    coff->cAuxType.push_back(c.kind);
+    const uint32_t count = static_cast<uint32_t>(coff->cSymTbl.size()); // 6: the new entry is symbol[5]
+    syment& entry = coff->cSymTbl.back();
+
+    for (std::size_t offset : {0, 4, 8, 12})
+      if (std::find(c.indexOffsets.begin(), c.indexOffsets.end(), offset) == c.indexOffsets.end())
+        storeAt(entry, offset, 0xFFFFFFFE);
+    reinterpret_cast<unsigned char*>(&entry)[16] = 0xFF;
+    reinterpret_cast<unsigned char*>(&entry)[17] = 0xFF;
+    Verified result = verify(*coff);
+    EXPECT_TRUE(result.passed) << c.what << ": bytes that hold no index";
+    EXPECT_EQ(result.output, "") << c.what;
+
+    for (std::size_t offset : c.indexOffsets) {
+      storeAt(entry, offset, count - 1);
+      EXPECT_TRUE(verify(*coff).passed) << c.what << " at " << offset << ": the last entry";
+      storeAt(entry, offset, count);
+      result = verify(*coff);
+      EXPECT_FALSE(result.passed) << c.what << " at " << offset;
+      EXPECT_EQ(result.output, "Error - Coff file 'v.o' symbol[5] has an invalid index.\n") << c.what << " at " << offset;
+      storeAt(entry, offset, 0);
+    }
+  }
+}
+
+// Each check runs over its whole table before the next begins, so the
+// messages come in the order of the checks, not of the entries.
+TEST(CoffVerify, ChecksRunInTheirOrder) {
+  std::unique_ptr<Coff> coff = workedExample();
+  coff->cScnNum[3] = ".text";                       // section count
+  std::next(coff->cLineInfo[".text"].begin())->l_fcnndx = 7; // line function index
+  coff->cLineInfo[".text"].front().l_srcndx = 7;   // line source index
+  auxAs<aux_fcn>(coff->cSymTbl[3]).x_endndx = 9;   // auxiliary index
+  coff->cRelocs[".text"].back().r_symndx = 5;      // relocation symbol
+  coff->cScnHdr[".text"]._s_zeroes = 0;            // section name
+  coff->cScnHdr[".text"]._s_offset = 99;
+  coff->cSymTbl[2]._n_zeroes = 0;                  // symbol name
+  coff->cSymTbl[2]._n_offset = 5;
+  coff->cSymTbl[4].n_scnum = 9;                    // symbol section
+  Verified result = verify(*coff);
+  EXPECT_FALSE(result.passed);
+  EXPECT_EQ(result.output, "Error - Coff file 'v.o' symbol[4] has an invalid n_scnum.\n"
+                           "Error - Coff file 'v.o' symbol[2] has an invalid n_offset.\n"
+                           "Error - Coff file 'v.o' section[0] has an invalid s_offset.\n"
+                           "Error - Coff file 'v.o', section '.text' reloc[1] has an invalid r_symndx.\n"
+                           "Error - Coff file 'v.o' symbol[3] has an invalid index.\n"
+                           "Error - Coff file 'v.o', section '.text' line[0] has an invalid l_srcndx.\n"
+                           "Error - Coff file 'v.o', section '.text' line[1] has an invalid l_fcnndx.\n"
+                           "Error - Coff file 'v.o', cScnHdr.size() != cScnNum.size() . \n");
+  EXPECT_EQ(result.errors, 8);
 }
 
 } // namespace

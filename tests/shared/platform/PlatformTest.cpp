@@ -18,13 +18,27 @@ TEST(Platform, CompareNoCaseIsAscii) {
   EXPECT_GT(platform::compareNoCase("b", "A"), 0);
 }
 
+// The same instants in three zones, given as rules so that no zone data is
+// needed: five hours behind UTC falls on the day before, ten ahead on the day after.
 TEST(Platform, CtimeTextInLocalTime) {
-  RunResult result = runInChild([] {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    std::printf("%s|%s", platform::ctimeText(0).c_str(), platform::ctimeText(1765843200 + 3661).c_str());
-  });
-  EXPECT_EQ(result.output, "Thu Jan  1 00:00:00 1970|Tue Dec 16 01:01:01 2025");
+  const struct {
+    const char* zone;
+    std::string texts;
+  } cases[] = {
+      {"UTC", "Thu Jan  1 00:00:00 1970|Tue Dec 16 01:01:01 2025|Sat Feb 28 23:30:00 2004"},
+      {"ABC+5", "Wed Dec 31 19:00:00 1969|Mon Dec 15 20:01:01 2025|Sat Feb 28 18:30:00 2004"},
+      {"XYZ-10", "Thu Jan  1 10:00:00 1970|Tue Dec 16 11:01:01 2025|Sun Feb 29 09:30:00 2004"},
+  };
+  for (const auto& c : cases) {
+    const char* zone = c.zone;
+    RunResult result = runInChild([zone] {
+      setenv("TZ", zone, 1);
+      tzset();
+      std::printf("%s|%s|%s", platform::ctimeText(0).c_str(), platform::ctimeText(1765843200 + 3661).c_str(),
+                  platform::ctimeText(1078011000).c_str());
+    });
+    EXPECT_EQ(result.output, c.texts) << c.zone;
+  }
 }
 
 TEST(Platform, ClockSeam) {

@@ -1,5 +1,6 @@
 // The listing file: headers, page breaks, rows and their columns, the walk
-// through included and missing sources, and the line records it makes.
+// through included and missing sources, the line records it makes, and the
+// source lines as the listing reads them.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -9,6 +10,7 @@
 #include "CodBytes.h"
 #include "Executables.h"
 #include "Platform.h"
+#include "SourceFile.h"
 
 using namespace fixture;
 
@@ -175,6 +177,29 @@ TEST_F(Listing, TwoWordInstructionAndIllegalOpcode) {
   EXPECT_EQ(listing, expected);
 }
 
+// A two-word instruction at the end of its section has no second word, even
+// when the next section follows on with one that would qualify: the first
+// row shows the missing operand, and the next section's word is disassembled
+// on its own.
+TEST_F(Listing, SecondWordPastItsSection) {
+  std::string prog = source("prog.asm", "  movff a,b\n  dw 0xf034\n");
+  CoffBuilder builder = executable(core16e, 8);
+  CoffBuilder::Section first = section(".a", code, words({0xC012}), 0x100);
+  first.lines = {{0, 1, 0x100}};
+  CoffBuilder::Section second = section(".b", code, words({0xF034}), 0x102);
+  second.lines = {{0, 2, 0x102}};
+  builder.addSection(first);
+  builder.addSection(second);
+  builder.addSymbol(fileSymbol(prog));
+  builder.addSymbol(marker(".eof"));
+  builder.addSymbol(marker("end"));
+  std::string listing = list(builder);
+  std::string expected = kFirstHeader +
+                         "000100   c012     MOVFF     0x12,???       " + "  movff a,b" + blanks(69) + " " + prog + "\n" +
+                         "000102   f034     WORD2     0x34           " + "  dw 0xf034" + blanks(69) + " " + prog + "\n";
+  EXPECT_EQ(listing, expected);
+}
+
 // Line records go to the directory of the page that holds the code, with the
 // location's own low 16 bits: on Core16 location 0x9000 is byte 0x12000.
 TEST_F(Listing, LineRecordsOfAHigherPage) {
@@ -313,6 +338,38 @@ TEST_F(Listing, NoListingMeansNoFileAndNoLineRecords) {
   ASSERT_NE(converter.transform(*coff, 0, true), nullptr);
   EXPECT_FALSE(platform::pathExists(dir.file("prog.lst")));
   EXPECT_TRUE(converter.cLineInfoTable[0].empty());
+}
+
+TEST(SourceFile, Lines) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"line ends", "a\nb\r\n\nlast", {"a", "b", "", "last"}},
+      {"only one return dropped", "a\r\r\n", {"a\r"}},
+      {"1023 characters and a return", std::string(1023, 'x') + "\r\nnext", {std::string(1023, 'x'), "next"}},
+      {"1024 characters", std::string(1024, 'x') + "\nnext", {std::string(1023, 'x'), "next"}},
+      {"a long line counts once", std::string(5000, 'y') + "\r\n", {std::string(1023, 'y')}},
+      {"NUL ends the text", std::string("a\0b\nc", 5), {"a", "c"}},
+      {"empty file", "", {}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    writeFile(dir.file("s.asm"), c.text);
+    SourceFile file;
+    ASSERT_TRUE(file.open(dir.file("s.asm")));
+    std::vector<std::string> lines;
+    std::string line;
+    while (file.readLine(line))
+      lines.push_back(line);
+    EXPECT_EQ(lines, c.lines) << c.name;
+  }
+  SourceFile file;
+  EXPECT_FALSE(file.open(dir.path())) << "a directory";
+  EXPECT_FALSE(file.open("/dev/zero")) << "a device";
+  EXPECT_FALSE(file.open(dir.file("none.asm")));
 }
 
 } // namespace

@@ -1,8 +1,10 @@
-#include "BlockCounts.h"
-#include "BlockPacker.h"
 #include "Cod.h"
+
+#include "BlockPacker.h"
+#include "CodLayout.h"
 #include "Error.h"
 #include "Platform.h"
+#include "TextField.h"
 
 namespace {
 
@@ -58,6 +60,36 @@ bool writeTables(const Cod& cod, std::FILE* file, const std::string& name) {
 }
 
 } // namespace
+
+std::string Cod::fileName() const {
+  const Directory& first = cDirectory.front();
+  return fieldText(first.SourceLen, first.Source, sizeof first.Source);
+}
+
+void Cod::makeRawDataBlockList(const std::map<int, Block>& rawData, std::list<Block>& blocks) {
+  blocks.clear();
+  for (const auto& slot : rawData)
+    blocks.push_back(slot.second);
+}
+
+void Cod::makeLocalGroupBlockList(const std::list<LocalGroup>& groups, std::list<Block>& blocks) {
+  // Entries are placed one by one, so a group may go on in the next block
+  // without a second header.
+  BlockPacker packer(blocks);
+  for (const LocalGroup& group : groups) {
+    group.storeHeader(packer.place(LocalGroup::EntrySize));
+    for (const Symbol& symbol : group.Symbols)
+      symbol.store(packer.place(LocalGroup::EntrySize));
+  }
+}
+
+void Cod::makeLongSymbolBlockList(const std::list<LongSymbol>& symbols, std::list<Block>& blocks) {
+  makeBlockList(symbols, blocks);
+}
+
+void Cod::makeDebugMsgBlockList(const std::list<DebugMsg>& messages, std::list<Block>& blocks) {
+  makeBlockList(messages, blocks);
+}
 
 bool Cod::writeBlockList(std::FILE* file, const std::string& name, const std::list<Block>& blocks,
                          const std::string& kind) {

@@ -1,5 +1,5 @@
-#ifndef OSTREL_COD_BLOCKCOUNTS_H
-#define OSTREL_COD_BLOCKCOUNTS_H
+#ifndef OSTREL_COD_CODLAYOUT_H
+#define OSTREL_COD_CODLAYOUT_H
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,8 @@
+#include "Cod.h"
+
 #include <fstream>
 #include <iterator>
 
-#include "Cod.h"
 #include "Error.h"
 
 namespace {
@@ -155,6 +156,34 @@ bool CodReader::readCodeBlocks(Cod& cod) {
 }
 
 } // namespace
+
+void Cod::makeSymbolHook(void* context, Symbol& record) {
+  static_cast<Cod*>(context)->cSymbols.push_back(record);
+}
+
+void Cod::makeSourceNameHook(void* context, SourceName& record) {
+  static_cast<Cod*>(context)->cSourceNames.push_back(record);
+}
+
+void Cod::makeLineInfoHook(void* context, LineInfo& record) {
+  static_cast<std::list<LineInfo>*>(context)->push_back(record);
+}
+
+void Cod::makeMemoryMapHook(void* context, MemoryMap& record) {
+  static_cast<std::list<MemoryMap>*>(context)->push_back(record);
+}
+
+void Cod::makeLongSymbolHook(void* context, LongSymbol& record) {
+  static_cast<Cod*>(context)->cLongSymbols.push_back(record);
+}
+
+void Cod::makeLocalGroupHook(void* context, LocalGroup& record) {
+  static_cast<Cod*>(context)->cLocalGroups.push_back(record);
+}
+
+void Cod::makeDebugMsgHook(void* context, DebugMsg& record) {
+  static_cast<Cod*>(context)->cDebugMsgs.push_back(record);
+}
 
 std::unique_ptr<Cod> Cod::make(std::istream& in, const std::string& name) {
   std::unique_ptr<Cod> cod(new Cod);

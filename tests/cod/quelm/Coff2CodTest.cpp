@@ -1,5 +1,6 @@
 // The COD file made from small executables, byte for byte against values
-// worked out by hand from the format, and the conversion's refusals.
+// worked out by hand from the format, the conversion's refusals, and the
+// line map that the line records and the listing are made from.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -255,6 +256,37 @@ TEST(Conversion, SourceNameOfSixtyTwoCharactersIsTheLongestTaken) {
   }
 }
 
+// The bytes per word come from the processor table, whatever width the
+// optional header claims: a word-addressed core places a section at twice its
+// address, the byte-addressed one at its address.
+TEST(Conversion, WidthsComeFromTheProcessorTable) {
+  const struct {
+    const char* name;
+    uint32_t procType;
+    uint32_t headerWidth;
+    int16_t start;
+  } cases[] = {
+      {"Core14, header says 14", core14, 14, 0x20},
+      {"Core14, header says 10", core14, 10, 0x20},
+      {"Core14, header says 0", core14, 0, 0x20},
+      {"Core14, header says 8", core14, 8, 0x20},
+      {"Core16E, header says 8", core16e, 8, 0x10},
+      {"Core16E, header says 16", core16e, 16, 0x10},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    CoffBuilder builder = executable(c.procType, c.headerWidth);
+    builder.addSection(section(".text", code, words({0x0000, 0x0000}), 0x10));
+    std::unique_ptr<Coff> coff = readExecutable(builder, dir.file("w.cof"));
+    ASSERT_TRUE(coff) << c.name;
+    Coff2Cod converter;
+    ASSERT_NE(converter.transform(*coff, 0, true), nullptr) << c.name;
+    ASSERT_EQ(converter.cMemoryMapList[0].size(), 1u) << c.name;
+    EXPECT_EQ(converter.cMemoryMapList[0].front().Start, c.start) << c.name;
+    EXPECT_EQ(converter.cMemoryMapList[0].front().Last, c.start + 3) << c.name;
+  }
+}
+
 // Executables the conversion refuses, each with its message; the conversion
 // then gives no image.
 TEST(Conversion, RefusedExecutables) {
@@ -283,8 +315,6 @@ TEST(Conversion, RefusedExecutables) {
        "Error - Coff file 'x.cof' must contain at least one 'code' or 'romdata' section.\n"},
       {"unknown processor", withCode(executable(0x0777, 14)),
        "Error - Coff file 'x.cof' is for an unknown processor (code 0x777).\n"},
-      {"program memory width 10", withCode(executable(core14, 10)),
-       "Error - Coff file 'x.cof' has a program memory width of 10 bits; only 8, 12, 14 and 16 are known.\n"},
       {".file as the last symbol", fileLast,
        "Error - Coff file 'x.cof' has a .file symbol without its auxiliary entry.\n"},
       {".file followed by a symbol", fileNoAux,
@@ -329,6 +359,35 @@ TEST(Conversion, SymbolsOfSectionsAreAddressesOtherwiseConstants) {
   EXPECT_EQ(types, "t46 r46 d47 b47 n47 ");
   ASSERT_EQ(converter.cLongSymbols.size(), 5u);
   EXPECT_EQ(converter.cLongSymbols.back().Type, 47);
+}
+
+// Entries go under source and line; code sections in name order, not in
+// section order; entries of other sections stay out.
+TEST(LineMap, SectionsInNameOrderEntriesInFileOrder) {
+  TempDir dir;
+  CoffBuilder builder = executable(core14, 14);
+  CoffBuilder::Section zz = section(".zz", code, words({0, 0}), 0x10);
+  zz.lines = {{0, 1, 0x11}, {0, 1, 0x10}, {0, 0, 0x10}};
+  CoffBuilder::Section aa = section(".aa", code, words({0}), 0x20);
+  aa.lines = {{0, 1, 0x20}, {4, 1, 0x20}};
+  CoffBuilder::Section rom = section(".rom", romdata, words({0}), 0x30);
+  rom.lines = {{0, 1, 0x30}};
+  builder.addSection(zz);
+  builder.addSection(aa);
+  builder.addSection(rom);
+  std::unique_ptr<Coff> coff = readExecutable(builder, dir.file("m.cof"));
+  ASSERT_TRUE(coff);
+  Coff2Cod converter;
+  converter.buildLineMap(*coff);
+
+  std::vector<std::string> entries;
+  for (const auto& source : converter.cLine)
+    for (const auto& line : source.second)
+      for (const LstLine& entry : line.second)
+        entries.push_back(std::to_string(source.first) + ":" + std::to_string(line.first) + " " + entry.secName +
+                          " " + std::to_string(entry.lineno.l_paddr));
+  EXPECT_EQ(entries, (std::vector<std::string>{"0:0 .zz 16", "0:1 .aa 32", "0:1 .zz 17", "0:1 .zz 16",
+                                               "4:1 .aa 32"}));
 }
 
 } // namespace

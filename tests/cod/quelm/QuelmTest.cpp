@@ -4,9 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <climits>
+
 #include "CodBytes.h"
 #include "Executables.h"
 #include "Platform.h"
+#include "QuelmCommandLine.h"
 
 using namespace fixture;
 
@@ -205,6 +208,65 @@ TEST(QuelmProgram, FilesBesideTheExecutable) {
   EXPECT_EQ(listing.substr(0, listing.find("Address")), kBanner + generated + "<time>\n\n\n");
   EXPECT_NE(listing.find("000000   3005     MOVLW     0x5              movlw 5"), std::string::npos);
   EXPECT_FALSE(platform::pathExists(dir.file("prog.cod")));
+}
+
+// Core12: twelve-bit words in two bytes each, its own instruction set in the
+// listing, its processor's name in the directory.
+TEST(QuelmProgram, Core12Executable) {
+  TempDir dir;
+  writeFile(dir.file("c12.asm"), "  movlw 5\n  goto 0x1f\n  dw 8\n  nop\n  tris 5\n  addwf 3,f\n");
+  CoffBuilder builder = executable(0x0102, 12); // K12-002
+  // MOVLW 5; GOTO 0x1F; no instruction; NOP with bits above the twelve set; TRIS 5; ADDWF 3,1
+  CoffBuilder::Section text = section(".text", code, words({0x0C05, 0x0A1F, 0x0008, 0xF000, 0x0005, 0x01E3}), 0x10);
+  text.lines = {{0, 1, 0x10}, {0, 2, 0x11}, {0, 3, 0x12}, {0, 4, 0x13}, {0, 5, 0x14}, {0, 6, 0x15}};
+  builder.addSection(text);
+  builder.addSymbol(fileSymbol("c12.asm"));
+  builder.addSymbol(marker(".eof"));
+  builder.addSymbol(CoffBuilder::Symbol("start", 0x10, 1, 0, cExt));
+  writeFile(dir.file("c12.cof"), builder.build().bytes);
+  RunResult run = runProgram("quelm", {"c12.cof"}, dir.path());
+  EXPECT_EQ(run.output, kBanner + kNoErrors);
+  ASSERT_EQ(run.status, 0);
+
+  std::string listing = readFile(dir.file("c12.lst"));
+  std::string rows = listing.substr(listing.find("-------  ") );
+  rows = rows.substr(rows.find('\n') + 1);
+  auto row = [](const std::string& front, const std::string& text) {
+    return front + text + std::string(80 - text.size(), ' ') + " c12.asm\n";
+  };
+  EXPECT_EQ(rows, row("000010   0c05     MOVLW     0x5            ", "  movlw 5") +
+                      row("000011   0a1f     GOTO      0x1f           ", "  goto 0x1f") +
+                      row("000012   0008     ??? Illegal Opcode       ", "  dw 8") +
+                      row("000013   f000     NOP                      ", "  nop") +
+                      row("000014   0005     TRIS      0x5            ", "  tris 5") +
+                      row("000015   01e3     ADDWF     0x3,0x1        ", "  addwf 3,f"));
+
+  // Directory, one code block, symbols, source name, line records, memory
+  // range, long symbols.
+  std::string cod = readFile(dir.file("c12.cod"));
+  ASSERT_EQ(cod.size(), 7u * 512);
+  EXPECT_EQ(cod.substr(field::ProcessorLen, 8), bytes({7}) + "K12-002");
+  EXPECT_EQ(cod.substr(field::Index, 4), bytes({1, 0, 0, 0}));
+  EXPECT_EQ(cod.substr(512, 512),
+            zeros(0x20) + bytes({0x05, 0x0C, 0x1F, 0x0A, 0x08, 0x00, 0x00, 0xF0, 0x05, 0x00, 0xE3, 0x01}) +
+                zeros(512 - 0x2C));
+  EXPECT_EQ(cod.substr(2 * 512, 16), bytes({5, 's', 't', 'a', 'r', 't', 0, 0, 0, 0, 0, 0, 0, 46, 0x10, 0}));
+  std::string lineRecords;
+  for (int i = 0; i < 8; ++i)
+    lineRecords += bytes({0, 0x02, 1, 0, 0, 0});
+  for (int line = 1; line <= 6; ++line)
+    lineRecords += bytes({0, 0x80, line, 0, 0x0F + line, 0});
+  EXPECT_EQ(cod.substr(4 * 512, 512), lineRecords + zeros(512 - lineRecords.size()));
+  EXPECT_EQ(cod.substr(5 * 512, 512), bytes({0x20, 0, 0x2B, 0}) + zeros(508));
+}
+
+TEST(QuelmCommandLine, PageLengthValues) {
+  const std::pair<const char*, int> cases[] = {
+      {"3", 3},   {"  +12", 12}, {"-3", -3},     {"3abc", 3},
+      {"abc", 0}, {"", 0},       {"/d", 0},      {"99999999999", INT_MAX},
+      {"-99999999999", INT_MIN}, {" \t7", 7}};
+  for (const auto& c : cases)
+    EXPECT_EQ(QuelmCommandLine::pageLengthValue(c.first), c.second) << c.first;
 }
 
 } // namespace

@@ -196,17 +196,23 @@ TEST(PreWrite, EmptyPageBetweenLineTables) {
 
 TEST(PreWrite, StampsLocalDateAndTime) {
   struct Row {
+    const char* zone; // a rule, so that no zone data is needed
     std::time_t stamp;
     const char* date;
     int time;
   };
   const Row rows[] = {
-      {1772721000, "05Mar26", 1430}, // 2026-03-05 14:30:00 UTC
-      {1262217959, "31Dec09", 5},    // 2009-12-31 00:05:59 UTC
+      {"UTC", 1772721000, "05Mar26", 1430},   // 2026-03-05 14:30:00 UTC
+      {"UTC", 1262217959, "31Dec09", 5},      // 2009-12-31 00:05:59 UTC
+      {"ABC+10", 1262217959, "30Dec09", 1405}, // ten hours behind: the day before
+      {"XYZ-14", 1772721000, "06Mar26", 430},  // fourteen hours ahead: the day after
+      {"XYZ-14", 1262217959, "31Dec09", 1405},
   };
-  ::setenv("TZ", "UTC", 1);
-  ::tzset();
+  const char* previous = std::getenv("TZ");
+  const std::string saved = previous == nullptr ? "" : previous;
   for (const Row& row : rows) {
+    ::setenv("TZ", row.zone, 1);
+    ::tzset();
     platform::setClockForTests(row.stamp);
     Cod cod;
     cod.cDirectory.resize(1);
@@ -214,11 +220,16 @@ TEST(PreWrite, StampsLocalDateAndTime) {
     cod.cLineInfoTable.resize(1);
     cod.cMemoryMapList.resize(1);
     ASSERT_TRUE(cod.preWrite());
-    EXPECT_EQ(cod.cDirectory[0].DateLen, 7);
-    EXPECT_EQ(std::string(cod.cDirectory[0].Date, 7), row.date);
-    EXPECT_EQ(cod.cDirectory[0].Time, row.time);
+    EXPECT_EQ(cod.cDirectory[0].DateLen, 7) << row.zone;
+    EXPECT_EQ(std::string(cod.cDirectory[0].Date, 7), row.date) << row.zone;
+    EXPECT_EQ(cod.cDirectory[0].Time, row.time) << row.zone;
   }
   platform::clearClockForTests();
+  if (previous == nullptr)
+    ::unsetenv("TZ");
+  else
+    ::setenv("TZ", saved.c_str(), 1);
+  ::tzset();
 }
 
 // Block numbers are signed 16 bits: blocks 0 to 32767 and not one more.

@@ -1,9 +1,79 @@
+#include "Coff2Cod.h"
+
 #include <cstdio>
 
-#include "Coff2Cod.h"
 #include "Disassembler.h"
 #include "Error.h"
 #include "Instruction.h"
+#include "Platform.h"
+#include "Version.h"
+
+namespace {
+
+// Titles and dashes start at columns 0, 9, 18, 43 and 124, over the fields of a row.
+const char* const kColumnHeader =
+    "Address  Value    Disassembly              Source                                                                           File\n";
+const char* const kColumnRule =
+    "-------  -------  -----------------------  -------------------------------------------------------------------------------  -----\n";
+
+} // namespace
+
+bool Coff2Cod::createListFile(Coff& coff) {
+  std::string name = lstFileName(coff);
+  if (!cListingSymbols.build(coff))
+    return false;
+  platform::AtomicFile output(name);
+  if (output.file() == nullptr) {
+    Error::report(Error::error, "Coff2Cod::createListFile()", "Could not open list file '" + name + "' for writing.",
+                  false);
+    return false;
+  }
+  cLstFile = output.file();
+  std::size_t index = 0;
+  lstBanner(true);
+  // Every source that no other one includes is listed from here.
+  while (getNextFileIndex(coff, index)) {
+    cListOn = true;
+    doNextFile(coff, index);
+  }
+  cLstFile = nullptr;
+  if (!output.commit()) {
+    Error::report(Error::error, "Coff2Cod::createListFile()", "Could not write list file '" + name + "'.", false);
+    return false;
+  }
+  return true;
+}
+
+// Each of the eight steps adds a line record to directory 0, also the steps
+// that write nothing, so a debugger counts the header's lines as one block.
+void Coff2Cod::lstBanner(bool first) {
+  if (first)
+    cListTime = platform::now();
+  else
+    std::fputs("\f\n", cLstFile);
+  addHeaderRecord();
+  std::fprintf(cLstFile, "%s\n", Version::coff2cod());
+  addHeaderRecord();
+  std::fprintf(cLstFile, "%s\n", Version::notice());
+  addHeaderRecord();
+  std::fprintf(cLstFile, "Listing File Generated: %s\n\n", platform::ctimeText(cListTime).c_str());
+  addHeaderRecord();
+  addHeaderRecord(); // the empty line after the time
+  std::fputs("\n", cLstFile);
+  addHeaderRecord();
+  std::fputs(kColumnHeader, cLstFile);
+  addHeaderRecord();
+  std::fputs(kColumnRule, cLstFile);
+  addHeaderRecord();
+}
+
+void Coff2Cod::addHeaderRecord() { cLineInfoTable.front().push_back(LineInfo(0, 0x02, 1, 0)); }
+
+void Coff2Cod::doBanner() {
+  ++cLineCount;
+  if (cPageLength != 0 && cLineCount % cPageLength == 0)
+    lstBanner(false);
+}
 
 namespace {
 
@@ -158,4 +228,53 @@ void Coff2Cod::writeRow(const std::string& address, const std::string& word, con
   cListRow = padded(address, 6) + "   " + padded(word, 6) + "   " + padded(disassembly, 24) + " " +
              padded(text, 80) + " " + name + "\n";
   std::fwrite(cListRow.data(), 1, cListRow.size(), cLstFile);
+}
+
+// The scans see the primary entries from `index` up to the second-to-last
+// entry; cListingSymbols holds what they read, classified once.
+
+bool Coff2Cod::getNextFileIndex(Coff& /*coff*/, std::size_t& index) {
+  if (index >= cListingSymbols.end())
+    return false;
+  for (std::size_t i = index; i < cListingSymbols.end(); ++i) {
+    if (cListingSymbols.kind(i) == ListingSymbols::file) {
+      index = i;
+      return true;
+    }
+  }
+  index = cListingSymbols.end();
+  return false;
+}
+
+bool Coff2Cod::getEofIndex(Coff& /*coff*/, std::size_t& index) {
+  if (index >= cListingSymbols.end())
+    return false;
+  for (std::size_t i = index; i < cListingSymbols.end(); ++i) {
+    if (cListingSymbols.kind(i) == ListingSymbols::eof) {
+      index = i + 1;
+      return true;
+    }
+  }
+  index = cListingSymbols.end();
+  return false;
+}
+
+// Only the first ".list" or ".nolist" naming the line counts, and only before
+// the next ".file" or ".eof".
+void Coff2Cod::updateListOn(Coff& /*coff*/, std::size_t index, uint64_t line) {
+  ListingSymbols::Kind found = cListingSymbols.switchAt(index, line);
+  if (found == ListingSymbols::list)
+    cListOn = true;
+  else if (found == ListingSymbols::nolist)
+    cListOn = false;
+}
+
+// A ".file" met first starts an include after this line when its include
+// line is this line, or when it has none and stands right at `index`.
+bool Coff2Cod::hasInclude(Coff& /*coff*/, std::size_t index, uint64_t line) {
+  std::size_t stop = cListingSymbols.nextStop(index);
+  if (stop == cListingSymbols.end() || cListingSymbols.kind(stop) != ListingSymbols::file)
+    return false;
+  uint32_t incline = cListingSymbols.incline(stop);
+  return incline == line || (incline == 0 && stop == index);
 }

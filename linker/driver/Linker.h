@@ -1,0 +1,216 @@
+#ifndef OSTREL_LINKER_DRIVER_LINKER_H
+#define OSTREL_LINKER_DRIVER_LINKER_H
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Archive.h"
+#include "Coff.h"
+#include "Data.h"
+#include "Memory.h"
+#include "ParserClient.h"
+#include "ProcessorTable.h"
+#include "SectionDesc.h"
+#include "StackDesc.h"
+
+// The link driver of _ostrel and the one holder of a link's state. The parser
+// hands it the link description through ParserClient; run() then performs the
+// link steps in their fixed order. Every step is an operation of this class,
+// defined in the folder of the step's subsystem: linker/driver (description,
+// inputs, section attributes, the run), linker/allocation (placement,
+// activation records, initialisation table), linker/output (symbols,
+// relocation, the executable, map files).
+//
+// Steps return false with a message in err, or with err left empty when the
+// file code has already reported the failure.
+//
+// Inputs are known by their position in cCoff (the objects in command order,
+// then the imported library members): two inputs may share a file name, so
+// every per-input table is keyed by that position, and the name is only shown.
+class Linker : public ParserClient {
+public:
+  // One defined function of the link, in input order and symbol-table order.
+  struct Func {
+    Func();
+    const syment* cFuncSym;
+    std::string cFuncName;
+    bool cHasActRec;
+    int cInterruptKind;
+  };
+
+  Linker();
+  ~Linker();
+  Linker(const Linker&) = delete;
+  Linker& operator=(const Linker&) = delete;
+
+  void print(std::ostream& os);
+  bool run(std::string& err);
+
+  // The link description (LinkDescription.cpp).
+  bool AddMinHeapSize(uint32_t size, std::string& err) override;
+  bool AddMapFile(const std::string& name, std::string& err) override;
+  bool AddOutputFile(const std::string& name, std::string& err) override;
+  bool AddObjectFile(const std::string& name, std::string& err) override;
+  bool AddLibraryFile(const std::string& name, std::string& err) override;
+  bool AddCodePage(const Memory& region, std::string& err) override;
+  bool AddDataBank(const Memory& region, std::string& err) override;
+  bool AddShareBank(const Memory& region, std::string& err) override;
+  bool AddAccessBank(const Memory& region, std::string& err) override;
+  bool AddSectionDesc(const SectionDesc& section, std::string& err) override;
+  bool AddStackDesc(const StackDesc& stack, std::string& err) override;
+  bool AddLibPath(const std::string& directory, std::string& err) override;
+  bool AddStrip(bool strip, std::string& err) override;
+  bool verifyCodeNonoverlap(const Memory& region, std::string& err) const;
+  bool verifyDataNonoverlap(const Memory& region, std::string& err) const;
+  bool verifyUnique(const Memory& region, bool skipShareBanks, std::string& err) const;
+
+  // Inputs, libraries and the processor of the link (InputFiles.cpp).
+  bool buildCoffs(std::string& err);
+  bool buildLibs(std::string& err);
+  bool importLibraryMembers(std::string& err);
+  bool verifyProcessor(std::string& err);
+
+  // Section attributes merged over the inputs (SectionAttributes.cpp).
+  bool buildSectionAttribs(std::string& err);
+  bool verifySectionDesc(std::string& err);
+
+  // --- Section allocation and activation records (linker/allocation) ---
+  uint32_t getInitImageSize(uint32_t size) const;
+  std::string getInitImageName(const std::string& name) const;
+  std::string getInitRamName(const std::string& name) const;
+  bool allocateRelAssigned(std::list<Memory>& regions, const std::string& memName, const std::string& secName,
+                           uint32_t size, bool overlay, std::string& err);
+  bool allocateRelUnassigned(std::list<Memory>& regions, const std::string& secName, uint32_t size, bool overlay,
+                             std::string& err);
+  bool allocateActUnassigned(std::multiset<std::pair<std::string, uint32_t>>& records, std::list<Memory>& regions,
+                             std::string& err);
+  bool allocateAbsAssigned(std::list<Memory>& regions, const std::string& memName, const std::string& secName,
+                           uint32_t start, uint32_t size, bool overlay, std::string& err);
+  bool allocateAbsUnassigned(std::list<Memory>& regions, const std::string& secName, uint32_t start, uint32_t size,
+                             bool overlay, std::string& err);
+  bool allocateInitSection(const std::string& secName, std::string& err);
+  bool mapSections(std::string& err);
+  bool allocateStack(std::string& err);
+  bool loadSections(std::string& err);
+  bool allocateInitTable(std::string& err);
+  bool buildInitTable(std::string& err);
+  bool isStackAssigned();
+  bool isInitTableAssigned();
+  uint32_t getInitTableSize();
+  void buildCallGraph();
+  void buildInterferenceGraph();
+  void buildScnActivationRecordMap();
+  void propagateInterruptCalls(std::set<const syment*>& visited, std::map<const syment*, std::set<const syment*>>& graph,
+                               const syment* from, const syment* routine);
+
+  // --- Symbols and relocation (linker/output) ---
+  // The merged table's entries in ascending order, which is both offset and byte order.
+  typedef std::vector<const std::pair<const int, std::string>*> MergedStrings;
+  void mergeStringTbls();
+  static void replaceStringTbl(Coff& coff, const MergedStrings& merged);
+  bool buildExtSymDef(std::string& err);
+  bool buildExtRefDef(std::string& err);
+  bool relocateSymbols(std::string& err);
+  bool relocateLineInfo(std::string& err);
+  bool resolveExternals(std::string& err);
+  bool verifyRelocations(std::string& err);
+  bool patchSections(std::string& err);
+  bool doPatch(uint32_t address, Data& data, const reloc& rel, const std::vector<syment>& symTbl,
+               const std::map<int, std::string>& strTbl, std::string& err);
+  bool doPatchCore16E(uint32_t address, Data& data, const reloc& rel, const std::vector<syment>& symTbl,
+                      const std::map<int, std::string>& strTbl, std::string& err);
+  bool doPatchCore16(Data& data, const reloc& rel, const std::vector<syment>& symTbl, std::string& err);
+  bool doPatchCore12(Data& data, const reloc& rel, const std::vector<syment>& symTbl, std::string& err);
+  bool doPatchCore14(Data& data, const reloc& rel, const std::vector<syment>& symTbl, std::string& err);
+  static void patch(Data& data, uint32_t rawOffset, uint32_t value, uint16_t srcBegin, uint16_t dstBegin,
+                    uint16_t width);
+  static void bitToggle(Data& data, uint64_t bitPos, bool on);
+
+  // --- The output executable and the map files (linker/output) ---
+  bool buildOutputScnNum(std::string& err);
+  bool buildOutputSymbolTbl(std::string& err);
+  bool buildOutputRawData(std::string& err);
+  bool buildOutputLineInfo(std::string& err);
+  bool addInitScnNames(std::string& err);
+  bool buildOutputScnHdrs(std::string& err);
+  bool buildOutputHdrs(std::string& err);
+  void buildOutputHoles();
+  static void fillCB(void* context, const std::string& memName, uint32_t start, uint32_t end,
+                     const std::string& fill);
+  void buildOutputHole(const std::string& memName, uint32_t start, uint32_t end, const std::string& fill);
+  void writeErrorMapFile();
+  uint32_t calcProgMemSize() const;
+  uint16_t bytesPerLocation(MemType type) const;
+
+  // The link description, filled while the command line and command files are read.
+  bool cMinHeapSizeSet;
+  bool cStackDescSet;
+  uint32_t cMinHeapSize;
+  StackDesc cStackDesc;
+  std::string cStackScnName;
+  std::string cMapFile;
+  std::string cOutputFile;
+  std::list<std::string> cObjectFile;
+  std::list<std::string> cLibraryFile;
+  std::list<Memory> cCodePage;
+  std::list<Memory> cDataBanks;
+  std::list<Memory> cShareBanks;
+  std::list<Memory> cAccessBanks;
+  std::list<SectionDesc> cSectionDescs;
+  std::list<std::string> cLibPath;
+  bool cStrip;
+  // The names as given, to find a repeated one without a walk over the lists.
+  std::set<std::string> cObjectFileNames;
+  std::set<std::string> cLibraryFileNames;
+
+  // The inputs: owned, in link order (see above).
+  std::list<Archive*> cArchives;
+  std::vector<Coff*> cCoff;
+  Coff cOutput;
+
+  // The processor of the link, set by verifyProcessor.
+  uint16_t cRomWidthBits;
+  uint16_t cRamWidthBits;
+  ProcType cProcType;
+  InstSet cInstSet;
+
+  // Merged section attributes, by section name. Sizes in bytes, summed in 64
+  // bits so that no sum of input sizes wraps.
+  std::map<std::string, int64_t> cScnSize;
+  std::map<std::string, Coff::ScnType> cScnType;
+  std::map<std::string, bool> cScnAbs;
+  std::map<std::string, bool> cScnShare;
+  std::map<std::string, bool> cScnOverlay;
+  std::map<std::string, bool> cScnAccess;
+  std::map<std::string, uint32_t> cScnAbsStart;
+  std::map<std::string, uint32_t> cScnAbsSize;
+
+  // --- State of the allocation steps ---
+  std::map<std::string, const syment*> cScnActRec;
+  std::map<std::string, Memory*> cScnMem;
+  std::vector<std::unique_ptr<Func>> cFuncs;
+  std::map<const syment*, std::set<const syment*>> cCallGraph;
+  std::map<const syment*, std::set<const syment*>> cInterferenceGraph;
+
+  // --- State of the symbol and output steps ---
+  std::map<std::string, syment*> cExtSymDef;
+  std::map<syment*, syment*> cExtRefDef;
+  // Index of each input's first entry in the output symbol table, by input position.
+  std::vector<uint32_t> cSymTblOffset;
+
+  std::string cInitTableName;
+  Data cInitTable;
+  syment cCinitSym;
+  syment cStackSym;
+  syment cStksizeSym;
+  int cFillScnCount;
+};
+
+#endif

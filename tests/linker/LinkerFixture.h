@@ -1,0 +1,58 @@
+#ifndef OSTREL_TESTS_LINKER_LINKERFIXTURE_H
+#define OSTREL_TESTS_LINKER_LINKERFIXTURE_H
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Coff.h"
+#include "CoffBuilder.h"
+#include "Linker.h"
+#include "RunProgram.h"
+
+// Helpers shared by the linker's tests: objects made with the fixture
+// builder, read back through the project's reader, and links run through
+// the real program in a temporary directory.
+
+// The image read with the project's reader under the given name; the test
+// fails (and null is returned) when it cannot be read.
+std::unique_ptr<Coff> readImage(const CoffBuilder::Image& image, const std::string& name);
+// Appends the object to the link's inputs, as buildCoffs would.
+Coff& addInput(Linker& linker, const CoffBuilder& object, const std::string& name);
+
+// Places a section of the link's inputs in a region as the placement and
+// load steps would (the region must be an element of one of the linker's
+// region lists, with its width set): allocated relocatable, or absolute at
+// absStart, with its merged size and overlay flag from cScnSize and
+// cScnOverlay; recorded in cScnMem; and every input that has the section
+// loaded there in input order. A failure fails the test.
+void placeSection(Linker& linker, Memory& region, const std::string& secName,
+                  std::optional<uint32_t> absStart = std::nullopt);
+
+// A region as the command-file reader makes it.
+Memory codePage(const std::string& name, uint32_t start, uint32_t end, const std::string& fill = std::string());
+Memory dataBank(const std::string& name, uint32_t start, uint32_t end, bool isProtected = false);
+
+// Processor codes of one type per core.
+const uint32_t kCore14Code = 0x0136;  // K14-054: 4 pages, 4 banks
+const uint32_t kCore12Code = 0x0102;  // K12-002: 2 pages, 4 banks
+const uint32_t kCore16Code = 0x018a;  // K16-138
+const uint32_t kCore16ECode = 0x01ac; // K16E-172: 128 KiB of program memory
+
+// A directory with the files of one link: objects written from fixture
+// builders, command files and libraries, and _ostrel run on them there.
+class LinkDirectory {
+public:
+  void write(const std::string& name, const std::string& bytes) const;
+  void writeObject(const std::string& name, const CoffBuilder& object) const;
+  RunResult link(const std::vector<std::string>& arguments) const;
+  std::string read(const std::string& name) const { return readFile(cDir.file(name)); }
+  bool exists(const std::string& name) const;
+  const std::string& path() const { return cDir.path(); }
+
+private:
+  TempDir cDir;
+};
+
+#endif
