@@ -1,9 +1,11 @@
 #include "Cod.h"
 
-#include <fstream>
 #include <iterator>
+#include <sstream>
+#include <vector>
 
 #include "Error.h"
+#include "Platform.h"
 
 namespace {
 
@@ -194,11 +196,12 @@ std::unique_ptr<Cod> Cod::make(std::istream& in, const std::string& name) {
 }
 
 std::unique_ptr<Cod> Cod::make(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) {
+  std::vector<char> bytes;
+  if (!platform::readWholeFile(name, bytes)) {
     Error::report(Error::error, "Cod::make()", std::string("Could not open Cod file '") + name + "' for reading.",
                   false);
     return nullptr;
   }
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
   return make(in, name);
 }

@@ -7,14 +7,14 @@
 namespace {
 
 // An absolute file name such as /opt/main.o would otherwise read as an /o
-// switch; the linker takes an existing name as a file, and so must the shell,
-// or the converters would look for an executable the linker never wrote.
+// switch. The shell decides as the linker does, with the same test, or the
+// converters would look for an executable the linker never wrote.
 bool isSwitch(const std::string& argument) {
   if (argument.size() < 2)
     return false; // "", "/" and "-" have no letter
   if (argument[0] == '-')
     return true;
-  return argument[0] == '/' && !platform::pathExists(argument);
+  return argument[0] == '/' && !platform::isFileNameArgument(argument);
 }
 
 char switchLetter(const std::string& argument) {

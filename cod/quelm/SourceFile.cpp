@@ -4,9 +4,7 @@
 
 bool SourceFile::open(const std::string& name) {
   close();
-  if (!platform::isRegularFile(name))
-    return false;
-  cFile = std::fopen(name.c_str(), "r");
+  cFile = platform::openInputFile(name);
   return cFile != nullptr;
 }
 

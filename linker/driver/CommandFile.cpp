@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "FileInfo.h"
 #include "Parser.h"
@@ -74,11 +74,10 @@ void Parser::parseCmdFile(const std::string& name, ParserClient& client) {
 void Parser::readCmdFile(const std::string& name, ParserClient& client) {
   std::string resolved = findCmdFile(name);
   // Only a regular file is a command file: a directory or a device is not read.
-  std::ifstream file;
-  if (platform::isRegularFile(resolved))
-    file.open(resolved, std::ios::in | std::ios::binary);
-  if (!file.is_open() || !file.good())
+  std::vector<char> bytes;
+  if (!platform::readWholeFile(resolved, bytes))
     reject("Could not open '" + resolved + "'");
+  std::istringstream file(std::string(bytes.begin(), bytes.end()));
   checkInclusion(resolved);
   std::string err;
   std::string line;

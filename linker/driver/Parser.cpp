@@ -83,7 +83,7 @@ void Parser::parse(int argc, char** argv, ParserClient& client) {
 static bool isSwitch(const std::string& argument) {
   if (argument.empty() || (argument[0] != '-' && argument[0] != '/'))
     return false;
-  return !(argument[0] == '/' && platform::isRegularFile(argument));
+  return !platform::isFileNameArgument(argument);
 }
 
 void Parser::readArguments(int argc, char** argv, ParserClient& client) {

@@ -221,10 +221,6 @@ Archive* Archive::make(const std::string& name) {
 // only when every byte was written: a failed write leaves the old library.
 bool Archive::write() {
   const char* where = "Archive::write()";
-  if (cFileName.empty() || platform::isDirectory(cFileName)) {
-    report(where, "Could not open library file '" + cFileName + "' for writing.");
-    return false;
-  }
   platform::AtomicFile out(cFileName);
   if (!out.opened()) {
     report(where, "Could not open library file '" + cFileName + "' for writing.");

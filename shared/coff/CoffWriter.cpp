@@ -227,10 +227,6 @@ bool Coff::write(std::FILE* file, int offset) {
 // The file is replaced only when the whole object reached it, so a failed
 // write never leaves a truncated object in place of a good one.
 bool Coff::write() {
-  if (cFileName.empty() || platform::isDirectory(cFileName)) {
-    report("Could not open Coff file '" + cFileName + "' for writing.");
-    return false;
-  }
   platform::AtomicFile out(cFileName);
   if (!out.opened()) {
     report("Could not open Coff file '" + cFileName + "' for writing.");

@@ -53,7 +53,9 @@ void FileInfo::print(std::ostream& os) const {
   os << "fileExists()=" << fileExists() << std::endl;
 }
 
-bool DirInfo::dirExists() const { return platform::isDirectory(cDirName); }
+// Opened and closed, not merely looked up: a directory that cannot be opened
+// does not count.
+bool DirInfo::dirExists() const { return platform::directoryOpens(cDirName); }
 
 void DirInfo::print(std::ostream& os) const {
   os << "name()='" << name() << "' " << std::endl;

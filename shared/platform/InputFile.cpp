@@ -10,8 +10,8 @@ namespace platform {
 namespace {
 
 // Reads the size that the file had when it was opened, or, where that size
-// says nothing (0, as for some special files), until the end of the file.
-// Stops at the first failure with what arrived.
+// says nothing (0: an empty file, or one of the kernel's that tells no size),
+// until the end of the file. Stops at the first failure with what arrived.
 void readToEnd(int descriptor, std::vector<char>& bytes, std::size_t expected) {
   bytes.resize(expected == 0 ? 64 * 1024 : expected);
   std::size_t filled = 0;
@@ -31,18 +31,44 @@ void readToEnd(int descriptor, std::vector<char>& bytes, std::size_t expected) {
   bytes.resize(filled);
 }
 
+// Opens a regular file for reading, or returns -1. The open does not wait:
+// a named pipe without a writer would block a plain open, and it is refused
+// like every other kind of file (directory, device, socket) once it is open.
+int openRegularFile(const std::string& name, struct stat& info) {
+  int descriptor = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0)
+    return -1;
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
 } // namespace
 
 bool readWholeFile(const std::string& name, std::vector<char>& bytes) {
   bytes.clear();
-  int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info;
+  int descriptor = openRegularFile(name, info);
   if (descriptor < 0)
     return false;
-  struct stat info;
-  std::size_t expected = ::fstat(descriptor, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
-  readToEnd(descriptor, bytes, expected);
+  readToEnd(descriptor, bytes, info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0);
   ::close(descriptor);
   return true;
+}
+
+std::FILE* openInputFile(const std::string& name) {
+  struct stat info;
+  int descriptor = openRegularFile(name, info);
+  if (descriptor < 0)
+    return nullptr;
+  // Reads of a regular file never wait; the flag only kept the open from it.
+  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = ::fdopen(descriptor, "rb");
+  if (file == nullptr)
+    ::close(descriptor);
+  return file;
 }
 
 std::vector<char> readWholeStream(std::FILE* file) {

@@ -26,6 +26,28 @@ std::size_t writeCounted(std::FILE* file, const void* bytes, std::size_t count) 
 
 namespace {
 
+enum class Found { file, nothing, unusable };
+
+// Follows links to the file they name and tells what is there; a link's text
+// that is relative counts from the link's directory. At most 40 links, as the
+// system allows.
+Found followLinks(std::string& path, struct stat& info) {
+  for (int depth = 0; depth < 40; ++depth) {
+    if (::lstat(path.c_str(), &info) != 0)
+      return errno == ENOENT ? Found::nothing : Found::unusable;
+    if (!S_ISLNK(info.st_mode))
+      return Found::file;
+    std::vector<char> text(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 256);
+    ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
+    if (length <= 0 || static_cast<std::size_t>(length) == text.size())
+      return Found::unusable;
+    std::string target(text.data(), static_cast<std::size_t>(length));
+    std::string::size_type slash = path.find_last_of('/');
+    path = target[0] == '/' || slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
+  }
+  return Found::unusable;
+}
+
 // Six letters that make a temporary name unlikely to be taken; O_EXCL makes
 // sure that it is not.
 std::string randomSuffix() {
@@ -58,16 +80,58 @@ int createTemporary(const std::string& target, std::string& temporary) {
   return -1;
 }
 
+// The replacement of a file takes the file's owner and group where this
+// process may give them, and its permission bits (after the owner, whose
+// change would clear the set-id bits).
+void takeOwnerAndMode(int descriptor, const struct stat& file) {
+  if (file.st_uid != ::geteuid() || file.st_gid != ::getegid()) {
+    if (::fchown(descriptor, file.st_uid, file.st_gid) != 0)
+      (void)::fchown(descriptor, static_cast<uid_t>(-1), file.st_gid);
+  }
+  (void)::fchmod(descriptor, file.st_mode & 07777);
+}
+
+// A file that this user may not write is not replaced either, though its
+// directory would allow it. Where the directory cannot take the temporary
+// file, a file that may be written is written in place (direct).
+int openReplacement(const std::string& target, const struct stat& info, std::string& temporary, bool& direct) {
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    return -1;
+  int descriptor = createTemporary(target, temporary);
+  if (descriptor >= 0) {
+    takeOwnerAndMode(descriptor, info);
+    return descriptor;
+  }
+  temporary.clear();
+  direct = true;
+  return ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+}
+
+// A device or a named pipe cannot be replaced, only written to. A pipe that
+// no one reads fails to open rather than wait for a reader.
+int openDevice(const std::string& target) {
+  int descriptor = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor >= 0)
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  return descriptor;
+}
+
 } // namespace
 
 AtomicFile::AtomicFile(const std::string& target) : cTarget(target) {
   struct stat info;
-  if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-    cDirect = true;
-    cDescriptor = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  Found found = target.empty() ? Found::unusable : followLinks(cTarget, info);
+  if (found == Found::unusable)
     return;
+  if (found == Found::nothing) {
+    // A new file; where its directory cannot take one, there is none.
+    cDescriptor = createTemporary(cTarget, cTemporary);
+  } else if (S_ISREG(info.st_mode)) {
+    cDescriptor = openReplacement(cTarget, info, cTemporary, cDirect);
+  } else if (!S_ISDIR(info.st_mode)) {
+    cDirect = true;
+    cDescriptor = openDevice(cTarget);
   }
-  cDescriptor = createTemporary(target, cTemporary);
   if (cDescriptor < 0)
     cTemporary.clear();
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,15 +19,20 @@ bool pathExists(const std::string& name) {
   return !name.empty() && ::stat(name.c_str(), &info) == 0;
 }
 
-bool isDirectory(const std::string& name) {
-  struct stat info;
-  return !name.empty() && ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 bool isRegularFile(const std::string& name) {
   struct stat info;
   return !name.empty() && ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
+
+bool directoryOpens(const std::string& name) {
+  DIR* directory = name.empty() ? nullptr : ::opendir(name.c_str());
+  if (directory == nullptr)
+    return false;
+  ::closedir(directory);
+  return true;
+}
+
+bool isFileNameArgument(const std::string& argument) { return !argument.empty() && argument[0] == '/' && isRegularFile(argument); }
 
 static int lowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 

@@ -13,8 +13,15 @@ namespace platform {
 
 // Existence of a file system entry of any kind; no access right is asked.
 bool pathExists(const std::string& name);
-bool isDirectory(const std::string& name);
 bool isRegularFile(const std::string& name);
+// Whether the directory can be opened (and it is closed again at once).
+bool directoryOpens(const std::string& name);
+
+// Whether a command-line argument that begins with '/' is a file name rather
+// than a switch: it names an existing regular file (/home/u/main.o). Any
+// other argument beginning with '/' is a switch (/o, /opt, /dev/null). Every
+// program that takes both decides with this one test.
+bool isFileNameArgument(const std::string& argument);
 
 // ASCII only, whatever the locale.
 int compareNoCase(const std::string& a, const std::string& b);
@@ -48,10 +55,17 @@ std::string ownExecutablePath();
 // could not be started or did not exit normally (killed by a signal).
 int runProgram(const std::string& path, const std::vector<std::string>& arguments);
 
+// Input files. Only regular files are opened: a directory, a named pipe, a
+// socket or a device is refused at once, as a file that cannot be opened, so
+// that no reader waits on a pipe or reads a device without end.
+//
 // Reads the whole of a file with one read. False when it cannot be opened;
 // a read that fails part of the way keeps what arrived, so that a reader of
 // the bytes fails in the step that needed the missing ones.
 bool readWholeFile(const std::string& name, std::vector<char>& bytes);
+// A stream for reading a file piece by piece (lines of a text); null when it
+// cannot be opened.
+std::FILE* openInputFile(const std::string& name);
 // The whole of what an open stream reads from, from its first byte on; empty
 // when it cannot be positioned there (a pipe).
 std::vector<char> readWholeStream(std::FILE* file);
@@ -61,10 +75,19 @@ std::vector<char> readWholeStream(std::FILE* file);
 // fewer after a failure.
 std::size_t writeCounted(std::FILE* file, const void* bytes, std::size_t count);
 
-// Writes a file through a temporary file in the target's directory, renamed
-// over the target only when every write and the close succeeded. A target that
-// exists but is no regular file (a device such as /dev/null) is written directly:
-// it cannot be replaced, only written to.
+// Output files. Written through a temporary file beside the target, renamed
+// over it only when every write and the close succeeded, so that a failed run
+// never leaves a half-written file in place of a good one; the replacement
+// keeps the permission bits of the file it replaces, and its owner and group
+// where this process may set them. Besides:
+// - a target that exists and that this user may not write is not opened;
+// - a symbolic link is followed: the file it names is replaced, the temporary
+//   file lies beside that file, and the link stays;
+// - where the directory cannot take the temporary file, a target that may be
+//   written is written in place, every write and the close still checked;
+// - a device or a named pipe is written directly; a pipe without a reader
+//   fails to open instead of waiting;
+// - a directory, or a name that is empty, cannot be opened.
 //
 // The bytes go either through file(), a stream, or through write(), straight
 // to the file; one writer uses one of the two.
@@ -83,7 +106,7 @@ public:
   bool commit();
 
 private:
-  std::string cTarget;
+  std::string cTarget; // the file that is written, its links followed
   std::string cTemporary;
   int cDescriptor = -1;
   std::FILE* cFile = nullptr;

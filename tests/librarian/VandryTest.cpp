@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "CoffBuilder.h"
@@ -268,6 +275,163 @@ TEST_F(Vandry, FailedWriteLeavesTheOldLibrary) {
       << result.output;
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(readFile(dir.file("x.lib")), original);
+}
+
+
+// What is in a directory, one line an entry, sorted: a regular file with its
+// permission bits and which known contents it holds, a link with its text, a
+// directory with its bits, anything else by its kind. Left out: the objects
+// that the runs read.
+std::vector<std::string> snapshot(const std::string& root, const std::map<std::string, std::string>& contents) {
+  std::vector<std::string> lines;
+  std::error_code ignored;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    std::string name = it->path().string().substr(root.size() + 1);
+    if (name == "a.o")
+      continue;
+    struct stat info;
+    ::lstat(it->path().c_str(), &info);
+    char bits[8];
+    std::snprintf(bits, sizeof bits, "%o", info.st_mode & 07777);
+    std::string line = name + " ";
+    if (S_ISLNK(info.st_mode)) {
+      line += "link " + std::filesystem::read_symlink(it->path(), ignored).string();
+    } else if (S_ISDIR(info.st_mode)) {
+      line += "dir " + std::string(bits);
+    } else if (S_ISREG(info.st_mode)) {
+      std::string bytes = readFile(it->path().string());
+      std::string known = "other";
+      for (const auto& entry : contents)
+        if (entry.second == bytes)
+          known = entry.first;
+      line += "file " + std::string(bits) + " " + known;
+    } else {
+      line += "special";
+    }
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+mode_t currentUmask() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// Each kind of target that a library may be written to, as a user who is
+// bound by the file modes: the message, the status, and what the directory
+// holds afterwards ("new" the library written, "old" what was there).
+TEST_F(Vandry, LibraryTargetsOfEveryKind) {
+  std::string reason = whyNotUnprivileged();
+  if (!reason.empty())
+    GTEST_SKIP() << reason;
+  char newMode[8];
+  std::snprintf(newMode, sizeof newMode, "%o", 0666 & ~currentUmask());
+  const std::string old = "old contents";
+  const std::string fresh = library({{"a.o", a}});
+  using Lines = std::vector<std::string>;
+  const struct {
+    const char* name;
+    std::function<void(const TempDir&)> prepare;
+    std::string target;
+    std::string error; // the message, "" for success
+    Lines after;
+  } cases[] = {
+      {"a new file", [](const TempDir&) {}, "lib.lib", "", {"lib.lib file " + std::string(newMode) + " new"}},
+      {"a writable file keeps its mode",
+       [&](const TempDir& d) {
+         writeFile(d.file("lib.lib"), old);
+         ::chmod(d.file("lib.lib").c_str(), 0640);
+       },
+       "lib.lib", "", {"lib.lib file 640 new"}},
+      {"a read-only file is not replaced",
+       [&](const TempDir& d) {
+         writeFile(d.file("lib.lib"), old);
+         ::chmod(d.file("lib.lib").c_str(), 0444);
+       },
+       "lib.lib", "Could not open library file 'lib.lib' for writing.", {"lib.lib file 444 old"}},
+      {"a link: the file it names is replaced, beside it",
+       [&](const TempDir& d) {
+         ::mkdir(d.file("sub").c_str(), 0755);
+         writeFile(d.file("sub/real.lib"), old);
+         ::chmod(d.file("sub/real.lib").c_str(), 0600);
+         ::symlink("sub/real.lib", d.file("lib.lib").c_str());
+       },
+       "lib.lib", "", {"lib.lib link sub/real.lib", "sub dir 755", "sub/real.lib file 600 new"}},
+      {"a link to no file makes the file",
+       [&](const TempDir& d) { ::symlink("made.lib", d.file("lib.lib").c_str()); }, "lib.lib", "",
+       {"lib.lib link made.lib", "made.lib file " + std::string(newMode) + " new"}},
+      {"a writable file in a read-only directory is written in place",
+       [&](const TempDir& d) {
+         ::mkdir(d.file("ro").c_str(), 0755);
+         writeFile(d.file("ro/lib.lib"), old);
+         ::chmod(d.file("ro/lib.lib").c_str(), 0664);
+         ::chmod(d.file("ro").c_str(), 0555);
+       },
+       "ro/lib.lib", "", {"ro dir 555", "ro/lib.lib file 664 new"}},
+      {"no new file in a read-only directory", [&](const TempDir& d) { ::mkdir(d.file("ro").c_str(), 0555); },
+       "ro/lib.lib", "Could not open library file 'ro/lib.lib' for writing.", {"ro dir 555"}},
+      {"a directory", [&](const TempDir& d) { ::mkdir(d.file("lib.lib").c_str(), 0755); }, "lib.lib",
+       "Could not open library file 'lib.lib' for writing.", {"lib.lib dir 755"}},
+      {"a pipe that no one reads", [&](const TempDir& d) { ::mkfifo(d.file("lib.lib").c_str(), 0644); }, "lib.lib",
+       "Could not open library file 'lib.lib' for writing.", {"lib.lib special"}},
+      {"a device, through a link", [&](const TempDir& d) { ::symlink("/dev/null", d.file("null.lib").c_str()); },
+       "null.lib", "", {"null.lib link /dev/null"}},
+  };
+  for (const auto& c : cases) {
+    TempDir work;
+    writeFile(work.file("a.o"), a);
+    c.prepare(work);
+    giveToUnprivilegedUser(work.path());
+    RunResult result = runProgramUnprivileged("vandry", {"/c", c.target, "a.o"}, work.path());
+    EXPECT_EQ(result.status, c.error.empty() ? 0 : 1) << c.name;
+    EXPECT_EQ(result.output, banner() + (c.error.empty() ? "Errors    : 0\n\n" : failure(c.error))) << c.name;
+    EXPECT_EQ(snapshot(work.path(), {{"new", fresh}, {"old", old}}), c.after) << c.name;
+  }
+}
+
+// Each kind of file named as a library to read: only a regular file is read;
+// anything else fails at once with the message of a file that cannot be
+// opened, and a pipe is never waited on.
+TEST_F(Vandry, LibrariesReadFromEveryKindOfFile) {
+  std::string reason = whyNotUnprivileged();
+  if (!reason.empty())
+    GTEST_SKIP() << reason;
+  TempDir work;
+  writeFile(work.file("a.lib"), library({{"a.o", a}}));
+  writeFile(work.file("secret.lib"), library({{"a.o", a}}));
+  ::chmod(work.file("secret.lib").c_str(), 0);
+  ::mkdir(work.file("dir.lib").c_str(), 0755);
+  ::mkfifo(work.file("pipe.lib").c_str(), 0644);
+  ::symlink("/dev/zero", work.file("zero.lib").c_str());
+  int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string socketPath = work.file("socket.lib");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  giveToUnprivilegedUser(work.path());
+  const struct {
+    std::string name;
+    bool read;
+  } cases[] = {{"a.lib", true},       {"dir.lib", false},   {"pipe.lib", false}, {"socket.lib", false},
+               {"zero.lib", false},   {"missing.lib", false}, {"secret.lib", false}};
+  for (const auto& c : cases) {
+    RunResult result = runProgramUnprivileged("vandry", {"/t", c.name}, work.path());
+    if (c.read) {
+      EXPECT_EQ(result.status, 0) << c.name;
+      EXPECT_NE(result.output.find("Member: 'a.o'"), std::string::npos) << c.name;
+    } else {
+      EXPECT_EQ(result.status, 1) << c.name;
+      EXPECT_EQ(result.output, banner() + failure("Could not open library file '" + c.name + "' for reading."))
+          << c.name;
+    }
+  }
+  ::close(listener);
 }
 
 } // namespace

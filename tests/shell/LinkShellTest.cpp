@@ -148,8 +148,9 @@ TEST(LinkShell, ConvertersReceiveTheirSwitchesAndTheExecutable) {
       {{"/o"}, {""}, {""}},
       // The values of other switches are scanned like any argument.
       {{"/m", "/dfile.map"}, {"/d", "a.out"}, {"a.out"}},
-      // An existing absolute file name is a file, not a switch.
-      {{"/dev/null", "main.o"}, {"a.out"}, {"a.out"}},
+      // Only an absolute name of an existing regular file is a file; a device
+      // is a switch, as the linker takes it.
+      {{"/dev/null", "main.o"}, {"/d", "a.out"}, {"a.out"}},
       {{"/o", "my \"linked\" file.cof"}, {"my \"linked\" file.cof"}, {"my \"linked\" file.cof"}},
       {{"/oout dir\\"}, {"out dir\\"}, {"out dir\\"}},
   };

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,20 +63,90 @@ RunResult runForked(const std::function<void()>& inChild) {
   return result;
 }
 
+std::string programPath(const std::string& program) {
+  return program.find('/') == std::string::npos ? binDirectory() + "/" + program : program;
+}
+
+std::vector<char*> argumentVector(const std::string& path, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+void unprivilegedIds(uid_t& uid, gid_t& gid) {
+  const struct passwd* nobody = ::getpwnam("nobody");
+  uid = nobody != nullptr ? nobody->pw_uid : 65534;
+  gid = nobody != nullptr ? nobody->pw_gid : 65534;
+}
+
+// In a child: gives up root for good, or ends the child with status 125.
+void becomeUnprivileged() {
+  if (::geteuid() != 0)
+    return;
+  uid_t uid;
+  gid_t gid;
+  unprivilegedIds(uid, gid);
+  if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0 || ::setuid(0) == 0)
+    std::_Exit(125);
+}
+
 } // namespace
+
+std::string whyNotUnprivileged() {
+  if (::geteuid() != 0)
+    return std::string();
+  RunResult probe = runForked([] { becomeUnprivileged(); });
+  if (probe.status != 0)
+    return "the tests run as root and cannot become the unprivileged user nobody, so file modes bind no one";
+  return std::string();
+}
+
+void giveToUnprivilegedUser(const std::string& path) {
+  if (::geteuid() != 0)
+    return;
+  uid_t uid;
+  gid_t gid;
+  unprivilegedIds(uid, gid);
+  std::error_code ignored;
+  ::lchown(path.c_str(), uid, gid);
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ignored)))
+    for (auto it = std::filesystem::recursive_directory_iterator(path, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+      ::lchown(it->path().c_str(), uid, gid);
+}
+
+RunResult runProgramUnprivileged(const std::string& program, const std::vector<std::string>& arguments,
+                                 const std::string& workingDirectory) {
+  std::string path = programPath(program);
+  return runForked([&] {
+    std::vector<char*> argv = argumentVector(path, arguments);
+    int executable = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (executable < 0 || (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0))
+      std::_Exit(126);
+    becomeUnprivileged();
+    ::fexecve(executable, argv.data(), environ);
+    std::_Exit(127);
+  });
+}
+
+RunResult runInChildUnprivileged(const std::function<void()>& body) {
+  return runForked([&] {
+    becomeUnprivileged();
+    body();
+  });
+}
 
 std::string binDirectory() { return OSTREL_BIN_DIR; }
 std::string testsSourceDirectory() { return OSTREL_TESTS_SOURCE_DIR; }
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& workingDirectory) {
-  std::string path = program.find('/') == std::string::npos ? binDirectory() + "/" + program : program;
+  std::string path = programPath(program);
   return runForked([&] {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(path.c_str()));
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argumentVector(path, arguments);
     if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0)
       std::_Exit(126);
     ::execv(path.c_str(), argv.data());

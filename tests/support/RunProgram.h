@@ -24,6 +24,22 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 // (Error::terminate, fatal reports) is tested.
 RunResult runInChild(const std::function<void()>& body);
 
+// Root ignores file modes, so a test of what the modes forbid runs its program,
+// or a function in a child process, as a user whom they bind: when the tests
+// run as root, the child becomes the unprivileged user "nobody" (uid and gid
+// 65534 where the system has no such user) before it runs the program, which
+// it opened beforehand, so the build's directory need not be open to that
+// user. Any other user is bound by the modes already and runs as itself.
+//
+// Empty when this is possible, otherwise why not, for GTEST_SKIP.
+std::string whyNotUnprivileged();
+// Hands a file or a directory, with everything in it, to that user, so that
+// its modes decide what the user may do; nothing when not root.
+void giveToUnprivilegedUser(const std::string& path);
+RunResult runProgramUnprivileged(const std::string& program, const std::vector<std::string>& arguments,
+                                 const std::string& workingDirectory = std::string());
+RunResult runInChildUnprivileged(const std::function<void()>& body);
+
 // The build's directory of programs, and the source tree's tests directory.
 std::string binDirectory();
 std::string testsSourceDirectory();

@@ -148,12 +148,12 @@ TEST(QuelmProgram, FailedConversionsLeaveNoFiles) {
 
 TEST(QuelmProgram, UnwritableOutputs) {
   {
-    // A directory where the listing goes: no listing, no COD file.
+    // A directory where the listing goes cannot be opened: no listing, no COD file.
     TempDir dir;
     writeExecutable(dir);
     ASSERT_EQ(::mkdir(dir.file("prog.lst").c_str(), 0700), 0);
     RunResult run = runProgram("quelm", {"prog.cof"}, dir.path());
-    EXPECT_EQ(run.output, kBanner + "Error - Could not write list file 'prog.lst'.\nErrors    : 1\n\n");
+    EXPECT_EQ(run.output, kBanner + "Error - Could not open list file 'prog.lst' for writing.\nErrors    : 1\n\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(platform::pathExists(dir.file("prog.cod")));
   }
@@ -162,7 +162,7 @@ TEST(QuelmProgram, UnwritableOutputs) {
     writeExecutable(dir);
     ASSERT_EQ(::mkdir(dir.file("prog.cod").c_str(), 0700), 0);
     RunResult run = runProgram("quelm", {"/d", "prog.cof"}, dir.path());
-    EXPECT_EQ(run.output, kBanner + "Error - Could not write Cod file 'prog.cod'.\nErrors    : 1\n\n");
+    EXPECT_EQ(run.output, kBanner + "Error - Could not open Cod file 'prog.cod' for writing.\nErrors    : 1\n\n");
     EXPECT_EQ(run.status, 1);
   }
 }

@@ -1,6 +1,8 @@
 #include "FileInfo.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "RunProgram.h"
 
@@ -69,6 +71,24 @@ TEST(FileInfo, ExistenceTests) {
   EXPECT_FALSE(DirInfo(dir.file("main.o")).dirExists());
   EXPECT_FALSE(DirInfo("").dirExists());
   EXPECT_TRUE(FileInfo("/").pathExists());
+}
+
+// A directory exists for DirInfo only when it can be opened: one that may
+// not be read is there, but does not count.
+TEST(FileInfo, DirectoriesThatCannotBeOpenedDoNotExist) {
+  std::string reason = whyNotUnprivileged();
+  if (!reason.empty())
+    GTEST_SKIP() << reason;
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("closed").c_str(), 0300), 0);
+  ASSERT_EQ(::mkdir(dir.file("open").c_str(), 0500), 0);
+  giveToUnprivilegedUser(dir.path());
+  RunResult result = runInChildUnprivileged([&] {
+    std::printf("%d%d%d %d%d\n", DirInfo(dir.file("closed")).dirExists(), DirInfo(dir.file("open")).dirExists(),
+                FileInfo(dir.file("closed")).fileExists(), FileInfo(dir.file("closed/x.o")).pathExists(),
+                FileInfo(dir.file("open/x.o")).pathExists());
+  });
+  EXPECT_EQ(result.output, "011 01\n");
 }
 
 } // namespace

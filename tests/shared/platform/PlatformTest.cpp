@@ -121,6 +121,28 @@ TEST(Platform, WritesCountTheBytesThatReachedTheFile) {
   std::fclose(stream);
 }
 
+// The replacement takes the replaced file's owner, group and permission
+// bits; only root may give a file to another owner.
+TEST(Platform, ReplacedFilesKeepOwnerGroupAndMode) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "only root can make a file owned by another user to replace";
+  TempDir dir;
+  std::string target = dir.file("kept.bin");
+  writeFile(target, "old");
+  ASSERT_EQ(::chown(target.c_str(), 4321, 8765), 0);
+  ASSERT_EQ(::chmod(target.c_str(), 02751), 0);
+  platform::AtomicFile file(target);
+  ASSERT_TRUE(file.opened());
+  EXPECT_EQ(file.write("new", 3), 3u);
+  EXPECT_TRUE(file.commit());
+  struct stat info;
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(readFile(target), "new");
+  EXPECT_EQ(info.st_uid, 4321u);
+  EXPECT_EQ(info.st_gid, 8765u);
+  EXPECT_EQ(info.st_mode & 07777, 02751u) << "the set-group-id bit survives the change of owner";
+}
+
 TEST(Platform, RunProgramPassesArgumentsUnchanged) {
   TempDir dir;
   std::string script = dir.file("child.sh");
