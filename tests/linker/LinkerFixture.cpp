@@ -25,6 +25,25 @@ Coff& addInput(Linker& linker, const CoffBuilder& object, const std::string& nam
   return *linker.cCoff.back();
 }
 
+CoffBuilder objectFor(uint32_t processorCode) {
+  CoffBuilder object;
+  object.optionalHeader.procType = processorCode;
+  return object;
+}
+
+CoffBuilder::Section sectionOfSize(const std::string& name, uint32_t flags, uint32_t size, uint32_t paddr) {
+  CoffBuilder::Section section(name, flags, std::string(), size);
+  section.paddr = paddr;
+  return section;
+}
+
+bool mergeInputs(Linker& linker) {
+  std::string err;
+  bool merged = linker.verifyProcessor(err) && linker.buildSectionAttribs(err);
+  EXPECT_TRUE(merged) << err;
+  return merged;
+}
+
 Memory codePage(const std::string& name, uint32_t start, uint32_t end, const std::string& fill) {
   return Memory(name, start, end, rom, false, !fill.empty(), fill);
 }

@@ -20,6 +20,16 @@ std::unique_ptr<Coff> readImage(const CoffBuilder::Image& image, const std::stri
 // Appends the object to the link's inputs, as buildCoffs would.
 Coff& addInput(Linker& linker, const CoffBuilder& object, const std::string& name);
 
+// An object of the processor with that code and nothing in it yet.
+CoffBuilder objectFor(uint32_t processorCode);
+// A section of size bytes whose contents the file does not hold (they read as zeros).
+CoffBuilder::Section sectionOfSize(const std::string& name, uint32_t flags, uint32_t size,
+                                   uint32_t paddr = 0);
+// What the link run does with the inputs before the symbols: the processor
+// check, which gives every region its location width, and the merge of the
+// section attributes. False, with a test failure, when either fails.
+bool mergeInputs(Linker& linker);
+
 // A region as the command-file reader makes it.
 Memory codePage(const std::string& name, uint32_t start, uint32_t end, const std::string& fill = std::string());
 Memory dataBank(const std::string& name, uint32_t start, uint32_t end, bool isProtected = false);
