@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Linker.h"
+#include "Timing.h"
 
 namespace {
 
@@ -77,11 +78,7 @@ void run(int count) {
 } // namespace
 
 int main(int argc, char** argv) {
-  std::vector<int> counts;
-  for (int i = 1; i < argc; ++i)
-    counts.push_back(std::atoi(argv[i]));
-  if (counts.empty())
-    counts = {10000, 20000};
+  const std::vector<int> counts = countsFromArguments(argc, argv, {10000, 20000});
   for (int count : counts)
     run(count);
   return 0;

@@ -220,6 +220,10 @@ public:
     bool reaches(const syment* from, const syment* to) const;
     // Neither may be active while the other is: one reaches the other.
     bool interfere(const syment* f, const syment* g) const;
+    // The same by owner number; a function that owns no record has none.
+    static constexpr uint32_t kNoOwner = 0xFFFFFFFFu;
+    uint32_t ownerNumber(const syment* function) const;
+    bool interfere(uint32_t f, uint32_t g) const;
   };
 
   std::map<std::string, SectionDesc*> cSectionDescIndex;

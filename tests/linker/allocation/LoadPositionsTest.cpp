@@ -21,8 +21,7 @@ uint32_t offsetOf(const Linker& linker, uint32_t input, const std::string& name)
 // section and of an absolute overlay section, on 16-bit program memory.
 TEST(LoadPositions, PartsFollowInInputOrderOverlaysShareTheStart) {
   Linker linker;
-  linker.cCodePage = {codePage("page", 0x000, 0x0FF)};
-  linker.cDataBanks = {dataBank("bank", 0x20, 0x7F)};
+  addPageAndBank(linker);
   const std::vector<uint32_t> sizes{4, 6, 2};
   for (size_t i = 0; i < sizes.size(); ++i) {
     CoffBuilder object = objectFor(kCore16Code);
@@ -66,8 +65,7 @@ TEST(LoadPositions, OddPartsInTwoByteLocationsArePadded) {
   };
   for (const Case& c : cases) {
     Linker linker;
-    linker.cCodePage = {codePage("page", 0x000, 0x0FF)};
-    linker.cDataBanks = {dataBank("bank", 0x20, 0x7F)};
+    addPageAndBank(linker);
     for (size_t i = 0; i < c.sizes.size(); ++i) {
       CoffBuilder object = objectFor(c.processorCode);
       object.addSection(sectionOfSize("part", c.flags, c.sizes[i]));
@@ -86,8 +84,7 @@ TEST(LoadPositions, OddPartsInTwoByteLocationsArePadded) {
 // have their part.
 TEST(LoadPositions, InputsOfOneNameKeepTheirOwnParts) {
   Linker linker;
-  linker.cCodePage = {codePage("page", 0x000, 0x0FF)};
-  linker.cDataBanks = {dataBank("bank", 0x20, 0x7F)};
+  addPageAndBank(linker);
   for (int i = 0; i < 2; ++i) {
     CoffBuilder object = objectFor(kCore16Code);
     object.addSection(sectionOfSize("text", STYP_TEXT, 4));

@@ -29,8 +29,9 @@ void addDirective(Linker& linker, const std::string& name, const std::string& ro
 
 // An absolute code section abs1, code sections zeta and beta, an idata
 // section gamma and a udata section alpha, SECTION directives for gamma and
-// then alpha, a STACK directive with RAM=, on a 14-bit core: one code page of
-// 0x100 words, one data bank of 0x60 bytes.
+// then alpha, a STACK directive with RAM=, and the activation record "frame"
+// of main, on a 14-bit core: one code page of 0x100 words, one data bank of
+// 0x60 bytes.
 struct WholeOrder {
   uint32_t abs1Start = 0xF0;
   uint32_t stackSize = 8;
@@ -38,6 +39,7 @@ struct WholeOrder {
   uint32_t alphaSize = 4;
   uint32_t betaSize = 6;
   uint32_t zetaSize = 6;
+  uint32_t frameSize = 2;
   bool pageProtected = false;
 };
 
@@ -50,12 +52,19 @@ bool buildWholeOrder(Linker& linker, const WholeOrder& order) {
   object.addSection(sectionOfSize("beta", STYP_TEXT, order.betaSize));
   object.addSection(sectionOfSize("gamma", STYP_DATA, order.gammaSize));
   object.addSection(sectionOfSize("alpha", STYP_BSS, order.alphaSize));
+  const int frame = object.addSection(sectionOfSize("frame", STYP_ACTREC, order.frameSize));
+  object.addSymbol({"main", 0, 1, 0x20, C_EXT, {CoffBuilder::function(0, 0, 0, 0, static_cast<int16_t>(frame))}});
   addInput(linker, object, "whole.o");
   addDirective(linker, "gamma", "", "bank");
   addDirective(linker, "alpha", "", "bank");
   std::string err;
   EXPECT_TRUE(linker.AddStackDesc(StackDesc(order.stackSize, "bank"), err)) << err;
-  return mergeInputs(linker);
+  if (!mergeInputs(linker))
+    return false;
+  linker.buildCallGraph();
+  linker.buildInterferenceGraph();
+  linker.buildScnActivationRecordMap();
+  return true;
 }
 
 TEST(SectionPlacement, WholeOrderGivesEachSectionItsTurn) {
@@ -66,7 +75,7 @@ TEST(SectionPlacement, WholeOrderGivesEachSectionItsTurn) {
   // One hole per memory: later placements lie higher.
   const std::map<std::string, uint32_t> expected{
       {"abs1", 0xF0}, {".cinit", 0x00}, {"beta", 0x08},  {"gamma_i", 0x0B},
-      {"zeta", 0x0F}, {".stack", 0x20}, {"gamma", 0x28}, {"alpha", 0x2C}};
+      {"zeta", 0x0F}, {".stack", 0x20}, {"gamma", 0x28}, {"alpha", 0x2C}, {"frame", 0x30}};
   for (const std::pair<const std::string, uint32_t>& section : expected)
     EXPECT_EQ(startOf(linker, section.first), section.second) << section.first;
   EXPECT_EQ(placed(linker).size(), expected.size());
@@ -77,13 +86,13 @@ TEST(SectionPlacement, WholeOrderGivesEachSectionItsTurn) {
 // Each row makes one section fail: everything placed before it stays in its
 // region, nothing after it is placed.
 TEST(SectionPlacement, AFailureKeepsWhatWasPlacedBeforeIt) {
-  const std::vector<std::string> order{"abs1", ".stack", "gamma", ".cinit", "beta", "gamma_i", "zeta"};
+  const std::vector<std::string> order{"abs1", ".stack", "gamma", ".cinit", "beta", "gamma_i", "zeta", "frame"};
   struct Case {
     std::string failing;
     WholeOrder setup;
     std::string message;
   };
-  std::vector<Case> cases(7);
+  std::vector<Case> cases(8);
   cases[0] = {"abs1", WholeOrder(), ""};
   cases[0].setup.abs1Start = 0x200;
   cases[0].message = "section 'abs1' can not fit the absolute section. Section 'abs1' start=0x00000200, "
@@ -103,6 +112,8 @@ TEST(SectionPlacement, AFailureKeepsWhatWasPlacedBeforeIt) {
   cases[5].setup.betaSize = 2 * 0xE6;
   cases[6] = {"zeta", WholeOrder(), "section 'zeta' can not fit the section. Section 'zeta' length=0x00001000"};
   cases[6].setup.zetaSize = 0x1000;
+  cases[7] = {"frame", WholeOrder(), "section 'frame' can not fit the section. Section 'frame' length=0x00000100"};
+  cases[7].setup.frameSize = 0x100;
 
   for (const Case& c : cases) {
     Linker linker;
@@ -126,8 +137,7 @@ TEST(SectionPlacement, AFailureKeepsWhatWasPlacedBeforeIt) {
 TEST(SectionPlacement, StackAndTableWithARegionComeBeforeTheDirectives) {
   for (bool ownRegion : {true, false}) {
     Linker linker;
-    linker.cCodePage.push_back(codePage("page", 0x000, 0x0FF));
-    linker.cDataBanks.push_back(dataBank("bank", 0x20, 0x7F));
+    addPageAndBank(linker);
     CoffBuilder object = objectFor(kCore16Code);
     object.addSection(sectionOfSize("code", STYP_TEXT, 4));
     object.addSection(sectionOfSize("data", STYP_BSS, 4));
@@ -147,8 +157,7 @@ TEST(SectionPlacement, StackAndTableWithARegionComeBeforeTheDirectives) {
 
 TEST(SectionPlacement, DirectivesGoInTheirOrderAndTheRestByName) {
   Linker linker;
-  linker.cCodePage.push_back(codePage("page", 0x000, 0x0FF));
-  linker.cDataBanks.push_back(dataBank("bank", 0x20, 0x7F));
+  addPageAndBank(linker);
   CoffBuilder first = objectFor(kCore16Code);
   first.addSection(sectionOfSize("m1", STYP_TEXT, 2));
   first.addSection(sectionOfSize("d_z", STYP_TEXT, 2));
@@ -210,8 +219,10 @@ TEST(SectionPlacement, SharedAndAccessDataGoToTheirKindOfBank) {
   object.addSection(sectionOfSize("plain", STYP_BSS, 4));
   object.addSection(sectionOfSize("shared", STYP_DATA | STYP_SHARED, 4));
   object.addSection(sectionOfSize("access", STYP_BSS | STYP_ACCESS, 4));
+  object.addSection(sectionOfSize("named", STYP_BSS | STYP_SHARED, 0x0C));
   addInput(linker, object, "a.o");
   ASSERT_TRUE(linker.AddStackDesc(StackDesc(8, ""), err));
+  addDirective(linker, "named", "", "share");
   ASSERT_TRUE(mergeInputs(linker));
   ASSERT_TRUE(linker.mapSections(err)) << err;
   EXPECT_EQ(linker.cScnMem.at("plain")->getName(), "bank");
@@ -219,8 +230,10 @@ TEST(SectionPlacement, SharedAndAccessDataGoToTheirKindOfBank) {
   EXPECT_EQ(linker.cScnMem.at("access")->getName(), "access");
   // Without RAM= the stack goes to a DATABANK only.
   EXPECT_EQ(linker.cScnMem.at(".stack")->getName(), "bank");
-  // Of two SHAREBANKs of one name, the first in command-file order.
-  EXPECT_EQ(startOf(linker, "shared"), 0x70u);
+  // Of two SHAREBANKs of one name, a directive names the first in
+  // command-file order; best fit then takes what is left of it.
+  EXPECT_EQ(startOf(linker, "named"), 0x70u);
+  EXPECT_EQ(startOf(linker, "shared"), 0x7Cu);
 }
 
 TEST(SectionPlacement, InputsMayNotUseTheLinkersOwnSectionNames) {
