@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 // The best wall-clock time of several runs of a shell command; a failing run
 // ends the benchmark.
@@ -20,6 +21,14 @@ inline double bestSeconds(const std::string& command, int runs) {
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   return best;
+}
+
+// The numbers given on the command line, or the defaults when there are none.
+inline std::vector<int> countsFromArguments(int argc, char** argv, const std::vector<int>& defaults) {
+  std::vector<int> counts;
+  for (int i = 1; i < argc; ++i)
+    counts.push_back(std::atoi(argv[i]));
+  return counts.empty() ? defaults : counts;
 }
 
 #endif
