@@ -16,6 +16,7 @@
 // each against one of the input's symbols.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -70,8 +71,8 @@ inline Coff* input(int k, int inputs, int symbols, int relocations) {
     coff->cAuxType.push_back(AUX_NONE);
   }
 
-  static const uint16_t types[] = {RELOCT_CALL, RELOCT_GOTO, RELOCT_CALL2, RELOCT_LOW, RELOCT_HIGH,
-                                   RELOCT_UPPER, RELOCT_F, RELOCT_FF1, RELOCT_ALL, RELOCT_LFSR2};
+  static const uint16_t types[] = {RELOCT_CALL,  RELOCT_GOTO, RELOCT_CALL2, RELOCT_LOW, RELOCT_HIGH,
+                                   RELOCT_UPPER, RELOCT_F,    RELOCT_FF1,   RELOCT_ALL, RELOCT_LFSR2};
   std::list<reloc>& relocs = coff->cRelocs[".code"];
   for (int r = 0; r < relocations; ++r) {
     reloc rel;
@@ -92,6 +93,14 @@ inline Coff* input(int k, int inputs, int symbols, int relocations) {
   return coff;
 }
 
+// Ends the benchmark when a step fails.
+inline void check(bool ok, const std::string& err) {
+  if (!ok) {
+    std::fprintf(stderr, "failed: %s\n", err.c_str());
+    std::exit(1);
+  }
+}
+
 // The inputs, their merged section attributes and the processor.
 inline void addInputs(Linker& linker, int inputs, int symbols, int relocations) {
   for (int k = 0; k < inputs; ++k)
@@ -101,10 +110,7 @@ inline void addInputs(Linker& linker, int inputs, int symbols, int relocations) 
   linker.cRomWidthBits = getRomWidth(linker.cProcType);
   linker.cRamWidthBits = getRamWidth(linker.cProcType);
   std::string err;
-  if (!linker.buildSectionAttribs(err)) {
-    std::fprintf(stderr, "%s\n", err.c_str());
-    std::exit(1);
-  }
+  check(linker.buildSectionAttribs(err), err);
 }
 
 // ".code" placed in one large region and every input's part loaded, as the
@@ -114,10 +120,7 @@ inline void place(Linker& linker) {
   Memory& region = linker.cCodePage.back();
   region.setRangeWidths(linker.cRomWidthBits);
   uint32_t total = static_cast<uint32_t>(linker.cScnSize.at(".code"));
-  if (!region.allocateSection(".code", total, false, 1)) {
-    std::fprintf(stderr, "the code does not fit\n");
-    std::exit(1);
-  }
+  check(region.allocateSection(".code", total, false, 1), "the code does not fit");
   linker.cScnMem[".code"] = &region;
   for (uint32_t k = 0; k < linker.cCoff.size(); ++k)
     region.loadSection(k, ".code", linker.cCoff[k]->cScnHdr.at(".code").s_size);

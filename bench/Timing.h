@@ -22,4 +22,11 @@ inline double bestSeconds(const std::string& command, int runs) {
   return best;
 }
 
+// The wall-clock time of one call of step.
+template <typename Step> double secondsOf(Step step) {
+  auto start = std::chrono::steady_clock::now();
+  step();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 #endif

@@ -3,27 +3,14 @@
 // the load start of each input's part looked up once per section. For
 // comparison, the same relocations applied with the region and the load start
 // looked up for each relocation.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "SyntheticLink.h"
+#include "Timing.h"
 
 namespace {
-
-template <typename Step> double seconds(Step step) {
-  auto begin = std::chrono::steady_clock::now();
-  step();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-}
-
-void check(bool ok, const std::string& err) {
-  if (!ok) {
-    std::fprintf(stderr, "failed: %s\n", err.c_str());
-    std::exit(1);
-  }
-}
 
 // Every relocation with its section's region and load start found anew.
 void patchLookingUpEachTime(Linker& linker) {
@@ -33,9 +20,9 @@ void patchLookingUpEachTime(Linker& linker) {
     for (const auto& section : coff.cScnNum)
       for (const reloc& r : coff.cRelocs[section.second]) {
         Memory* region = linker.cScnMem.find(section.second)->second;
-        check(linker.doPatch(region->getLoadedStart(input, section.second), coff.cRawData[section.second], r,
-                             coff.cSymTbl, coff.cStrTbl, err),
-              err);
+        synthetic::check(linker.doPatch(region->getLoadedStart(input, section.second), coff.cRawData[section.second], r,
+                                        coff.cSymTbl, coff.cStrTbl, err),
+                         err);
       }
   }
 }
@@ -49,13 +36,13 @@ int main(int argc, char** argv) {
   synthetic::addInputs(linker, inputs, 100, relocations);
   std::string err;
   linker.mergeStringTbls();
-  check(linker.buildExtSymDef(err) && linker.buildExtRefDef(err), err);
+  synthetic::check(linker.buildExtSymDef(err) && linker.buildExtRefDef(err), err);
   synthetic::place(linker);
-  check(linker.relocateSymbols(err) && linker.resolveExternals(err), err);
+  synthetic::check(linker.relocateSymbols(err) && linker.resolveExternals(err), err);
 
-  double verify = seconds([&] { check(linker.verifyRelocations(err), err); });
-  double pass = seconds([&] { check(linker.patchSections(err), err); });
-  double eachTime = seconds([&] { patchLookingUpEachTime(linker); });
+  double verify = secondsOf([&] { synthetic::check(linker.verifyRelocations(err), err); });
+  double pass = secondsOf([&] { synthetic::check(linker.patchSections(err), err); });
+  double eachTime = secondsOf([&] { patchLookingUpEachTime(linker); });
   std::printf("%d inputs, %d relocations: check %.3f s, relocation pass %.3f s (%.0f ns a relocation); "
               "looking the load start up for each relocation %.3f s\n",
               inputs, inputs * relocations, verify, pass, 1e9 * pass / (double(inputs) * relocations), eachTime);

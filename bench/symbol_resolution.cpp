@@ -3,7 +3,6 @@
 // external resolution, over inputs of 100 symbols each. Prints the time of
 // each step and the memory that the steps added at their peak, for the input
 // counts given (default 1000 2000 4000), each measured in a process of its own.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include <unistd.h>
 
 #include "SyntheticLink.h"
+#include "Timing.h"
 
 namespace {
 
@@ -25,30 +25,17 @@ long statusField(const char* field) {
   return -1;
 }
 
-template <typename Step> double seconds(Step step) {
-  auto begin = std::chrono::steady_clock::now();
-  step();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-}
-
-void check(bool ok, const std::string& err) {
-  if (!ok) {
-    std::fprintf(stderr, "failed: %s\n", err.c_str());
-    std::exit(1);
-  }
-}
-
 void measure(int inputs) {
   const int symbols = 100;
   Linker linker;
   synthetic::addInputs(linker, inputs, symbols, 0);
   const long before = statusField("VmRSS:");
   std::string err;
-  double merge = seconds([&] { linker.mergeStringTbls(); });
-  double bind = seconds([&] { check(linker.buildExtSymDef(err) && linker.buildExtRefDef(err), err); });
+  double merge = secondsOf([&] { linker.mergeStringTbls(); });
+  double bind = secondsOf([&] { synthetic::check(linker.buildExtSymDef(err) && linker.buildExtRefDef(err), err); });
   synthetic::place(linker);
-  double move = seconds([&] { check(linker.relocateSymbols(err) && linker.relocateLineInfo(err), err); });
-  double resolve = seconds([&] { check(linker.resolveExternals(err), err); });
+  double move = secondsOf([&] { synthetic::check(linker.relocateSymbols(err) && linker.relocateLineInfo(err), err); });
+  double resolve = secondsOf([&] { synthetic::check(linker.resolveExternals(err), err); });
   const long peak = statusField("VmHWM:");
   std::printf("%5d inputs, %7d symbols, %6zu strings: merge %.3f s, definitions and references %.3f s, "
               "values and lines %.3f s, resolution %.3f s; memory added %ld KiB\n",

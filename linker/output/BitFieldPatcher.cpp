@@ -3,6 +3,9 @@
 // its section's data.
 #include "BitFieldPatcher.h"
 
+#include <iostream>
+
+#include "CoffDump.h"
 #include "InstructionEncoding.h"
 #include "Invariant.h"
 #include "Linker.h"
@@ -28,6 +31,18 @@ bool hasRelocationSymbol(const reloc& r, const std::vector<syment>& symTbl, std:
   return false;
 }
 
+bool acceptedValue(RelocTypes accepted, const reloc& r, const std::vector<syment>& symTbl, uint32_t& value,
+                   std::string& err) {
+  if (r.r_type >= 64 || ((accepted >> r.r_type) & 1) == 0) {
+    err = kUnsupportedRelocation;
+    return false;
+  }
+  if (!hasRelocationSymbol(r, symTbl, err))
+    return false;
+  value = relocatedValue(r, symTbl);
+  return true;
+}
+
 uint16_t instructionWord(InstType type, uint32_t operand, InstSet set) {
   uint16_t word = 0;
   setInstType(&word, type, set);
@@ -41,10 +56,23 @@ uint16_t bitInstruction(bool set, uint32_t file, uint32_t bit, InstSet instSet) 
   return word;
 }
 
+void tracePatch(const char* patcher, uint32_t value, const reloc& r) {
+  std::cout << patcher << "() - value=" << hexPrint(value, 4) << " ";
+  print(r, std::cout);
+}
+
 void FieldPlan::field(uint32_t value, uint16_t srcBegin, uint16_t dstBegin, uint16_t width, uint32_t wordOffset) {
   INVARIANT(cCount < 2);
   INVARIANT(width >= 1 && width <= 16 && dstBegin + width <= 16 && srcBegin + width < 32);
   cFields[cCount++] = Field{uint64_t(cReloc.r_vaddr) + wordOffset, value, srcBegin, dstBegin, width};
+}
+
+void FieldPlan::selectBits(uint16_t count, uint32_t value, unsigned valueBit, uint32_t file, unsigned fileBit,
+                           InstSet set) {
+  if (count >= 2)
+    word(bitInstruction((value >> valueBit) & 1, file, fileBit, set));
+  if (count >= 3)
+    word(bitInstruction((value >> (valueBit + 1)) & 1, file, fileBit + 1, set), 2);
 }
 
 // Only the bytes that a field's bits fall in must lie inside the data: a
@@ -54,8 +82,8 @@ bool FieldPlan::apply(Data& data, std::string& err) const {
     const Field& f = cFields[k];
     uint64_t lastByte = f.offset + (f.dstBegin + f.width - 1) / 8;
     if (lastByte >= data.size()) {
-      err = relocationAt(cReloc) + " writes beyond the " + std::to_string(data.size()) +
-            " bytes of the section's data.";
+      err =
+          relocationAt(cReloc) + " writes beyond the " + std::to_string(data.size()) + " bytes of the section's data.";
       return false;
     }
   }

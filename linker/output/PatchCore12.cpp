@@ -17,29 +17,16 @@ namespace {
 const uint32_t kStatus = 0x03;
 const uint32_t kFileSelect = 0x04;
 
+const RelocTypes kAccepted =
+    relocTypes({RELOCT_CALL, RELOCT_GOTO, RELOCT_HIGH, RELOCT_LOW, RELOCT_BANKSEL, RELOCT_PAGESEL, RELOCT_ALL,
+                RELOCT_IBANKSEL, RELOCT_F, RELOCT_TRIS, RELOCT_PAGESEL_BITS});
+
 } // namespace
 
 bool Linker::doPatchCore12(Data& data, const reloc& r, const std::vector<syment>& symTbl, std::string& err) {
-  switch (r.r_type) {
-  case RELOCT_CALL:
-  case RELOCT_GOTO:
-  case RELOCT_HIGH:
-  case RELOCT_LOW:
-  case RELOCT_BANKSEL:
-  case RELOCT_PAGESEL:
-  case RELOCT_ALL:
-  case RELOCT_IBANKSEL:
-  case RELOCT_F:
-  case RELOCT_TRIS:
-  case RELOCT_PAGESEL_BITS:
-    break;
-  default:
-    err = kUnsupportedRelocation;
+  uint32_t value;
+  if (!acceptedValue(kAccepted, r, symTbl, value, err))
     return false;
-  }
-  if (!hasRelocationSymbol(r, symTbl, err))
-    return false;
-  const uint32_t value = relocatedValue(r, symTbl);
 
   FieldPlan plan(r);
   switch (r.r_type) {
@@ -65,24 +52,16 @@ bool Linker::doPatchCore12(Data& data, const reloc& r, const std::vector<syment>
   case RELOCT_BANKSEL:
   case RELOCT_IBANKSEL:
     // Both words whatever the number of banks.
-    plan.word(bitInstruction(value & 0x20, kFileSelect, 5, cInstSet));
-    plan.word(bitInstruction(value & 0x40, kFileSelect, 6, cInstSet), 2);
+    plan.selectBits(3, value, 5, kFileSelect, 5, cInstSet);
     break;
-  default: { // RELOCT_PAGESEL, RELOCT_PAGESEL_BITS: a word for each select bit the processor has
-    uint16_t pages = getNumberOfPages(cProcType);
-    if (pages >= 2)
-      plan.word(bitInstruction(value & 0x200, kStatus, 5, cInstSet));
-    if (pages >= 3)
-      plan.word(bitInstruction(value & 0x400, kStatus, 6, cInstSet), 2);
+  default: // RELOCT_PAGESEL, RELOCT_PAGESEL_BITS
+    plan.selectBits(getNumberOfPages(cProcType), value, 9, kStatus, 5, cInstSet);
     break;
-  }
   }
 
   static const Debug trace("Linker::doPatchCore12");
-  if (trace) {
-    std::cout << "Linker::doPatchCore12() - value=" << value << " ";
-    ::print(r, std::cout);
-  }
+  if (trace)
+    tracePatch("Linker::doPatchCore12", value, r);
   return plan.apply(data, err);
 }
 
@@ -99,8 +78,8 @@ bool Linker::verifyRelocations(std::string& err) {
         continue;
       for (const reloc& r : relocs->second) {
         if (trace) {
-          std::cout << "Linker::verifyRelocations() -  file '" << coff->cFileName << "', section '"
-                    << section.second << "',    reloc=\n";
+          std::cout << "Linker::verifyRelocations() -  file '" << coff->cFileName << "', section '" << section.second
+                    << "',    reloc=\n";
           ::print(r, std::cout);
         }
         if (r.r_type != RELOCT_CALL)

@@ -2,10 +2,7 @@
 // fields of one word, and the bank and page selection words, which the
 // patcher builds whole. Banks are 0x80 and pages 0x800 locations; file
 // register 0x03 holds the bank-select bits, 0x0A is the page latch.
-#include <iostream>
-
 #include "BitFieldPatcher.h"
-#include "CoffDump.h"
 #include "Debug.h"
 #include "Linker.h"
 
@@ -14,32 +11,17 @@ namespace {
 const uint32_t kStatus = 0x03;
 const uint32_t kPageLatch = 0x0A;
 
+const RelocTypes kAccepted =
+    relocTypes({RELOCT_CALL, RELOCT_GOTO, RELOCT_HIGH, RELOCT_LOW, RELOCT_BANKSEL, RELOCT_PAGESEL, RELOCT_ALL,
+                RELOCT_IBANKSEL, RELOCT_F, RELOCT_PAGESEL_WREG, RELOCT_PAGESEL_BITS});
+
 } // namespace
 
 bool Linker::doPatchCore14(Data& data, const reloc& r, const std::vector<syment>& symTbl, std::string& err) {
-  switch (r.r_type) {
-  case RELOCT_CALL:
-  case RELOCT_GOTO:
-  case RELOCT_HIGH:
-  case RELOCT_LOW:
-  case RELOCT_BANKSEL:
-  case RELOCT_PAGESEL:
-  case RELOCT_ALL:
-  case RELOCT_IBANKSEL:
-  case RELOCT_F:
-  case RELOCT_PAGESEL_WREG:
-  case RELOCT_PAGESEL_BITS:
-    break;
-  default:
-    err = kUnsupportedRelocation;
+  uint32_t value;
+  if (!acceptedValue(kAccepted, r, symTbl, value, err))
     return false;
-  }
-  if (!hasRelocationSymbol(r, symTbl, err))
-    return false;
-  const uint32_t value = relocatedValue(r, symTbl);
 
-  // Bit selection writes a word for each select bit that the processor has:
-  // none on a single bank or page.
   FieldPlan plan(r);
   switch (r.r_type) {
   case RELOCT_CALL:
@@ -58,26 +40,17 @@ bool Linker::doPatchCore14(Data& data, const reloc& r, const std::vector<syment>
   case RELOCT_F:
     plan.field(value, 0, 0, 7);
     break;
-  case RELOCT_BANKSEL: {
-    uint16_t banks = getNumberOfBanks(cProcType);
-    if (banks >= 2)
-      plan.word(bitInstruction(value & 0x80, kStatus, 5, cInstSet));
-    if (banks >= 3)
-      plan.word(bitInstruction(value & 0x100, kStatus, 6, cInstSet), 2);
+  case RELOCT_BANKSEL:
+    plan.selectBits(getNumberOfBanks(cProcType), value, 7, kStatus, 5, cInstSet);
     break;
-  }
   case RELOCT_IBANKSEL:
+    // One bit chooses between the two pairs of banks.
     if (getNumberOfBanks(cProcType) >= 3)
-      plan.word(bitInstruction(value & 0x100, kStatus, 7, cInstSet));
+      plan.word(bitInstruction((value >> 8) & 1, kStatus, 7, cInstSet));
     break;
-  case RELOCT_PAGESEL_BITS: {
-    uint16_t pages = getNumberOfPages(cProcType);
-    if (pages >= 2)
-      plan.word(bitInstruction(value & 0x800, kPageLatch, 3, cInstSet));
-    if (pages >= 3)
-      plan.word(bitInstruction(value & 0x1000, kPageLatch, 4, cInstSet), 2);
+  case RELOCT_PAGESEL_BITS:
+    plan.selectBits(getNumberOfPages(cProcType), value, 11, kPageLatch, 3, cInstSet);
     break;
-  }
   default: // RELOCT_PAGESEL, RELOCT_PAGESEL_WREG: on any processor
     plan.word(instructionWord(InstType::MOVLW, (value >> 8) & 0xFF, cInstSet));
     plan.word(instructionWord(InstType::MOVWF, kPageLatch, cInstSet), 2);
@@ -85,9 +58,7 @@ bool Linker::doPatchCore14(Data& data, const reloc& r, const std::vector<syment>
   }
 
   static const Debug trace("Linker::doPatchCore14");
-  if (trace) {
-    std::cout << "Linker::doPatchCore14() - value=" << value << " ";
-    ::print(r, std::cout);
-  }
+  if (trace)
+    tracePatch("Linker::doPatchCore14", value, r);
   return plan.apply(data, err);
 }

@@ -3,10 +3,7 @@
 // are 256 addresses; MOVLR selects the bank of a general-purpose register,
 // MOVLB that of any other address; the page goes through the working
 // register into file register 3.
-#include <iostream>
-
 #include "BitFieldPatcher.h"
-#include "CoffDump.h"
 #include "Debug.h"
 #include "Linker.h"
 
@@ -14,31 +11,16 @@ namespace {
 
 const uint32_t kProgramCounterHigh = 0x03;
 
+const RelocTypes kAccepted =
+    relocTypes({RELOCT_CALL, RELOCT_GOTO, RELOCT_HIGH, RELOCT_LOW, RELOCT_P, RELOCT_BANKSEL, RELOCT_PAGESEL, RELOCT_ALL,
+                RELOCT_IBANKSEL, RELOCT_F, RELOCT_MOVLR, RELOCT_MOVLB, RELOCT_PAGESEL_WREG});
+
 } // namespace
 
 bool Linker::doPatchCore16(Data& data, const reloc& r, const std::vector<syment>& symTbl, std::string& err) {
-  switch (r.r_type) {
-  case RELOCT_CALL:
-  case RELOCT_GOTO:
-  case RELOCT_HIGH:
-  case RELOCT_LOW:
-  case RELOCT_P:
-  case RELOCT_BANKSEL:
-  case RELOCT_PAGESEL:
-  case RELOCT_ALL:
-  case RELOCT_IBANKSEL:
-  case RELOCT_F:
-  case RELOCT_MOVLR:
-  case RELOCT_MOVLB:
-  case RELOCT_PAGESEL_WREG:
-    break;
-  default:
-    err = kUnsupportedRelocation;
+  uint32_t value;
+  if (!acceptedValue(kAccepted, r, symTbl, value, err))
     return false;
-  }
-  if (!hasRelocationSymbol(r, symTbl, err))
-    return false;
-  const uint32_t value = relocatedValue(r, symTbl);
   const uint16_t bank = getDataBankNumber(cProcType, value);
 
   FieldPlan plan(r);
@@ -77,9 +59,7 @@ bool Linker::doPatchCore16(Data& data, const reloc& r, const std::vector<syment>
   }
 
   static const Debug trace("Linker::doPatchCore16");
-  if (trace) {
-    std::cout << "Linker::doPatchCore16() - value=" << value << " ";
-    ::print(r, std::cout);
-  }
+  if (trace)
+    tracePatch("Linker::doPatchCore16", value, r);
   return plan.apply(data, err);
 }

@@ -3,10 +3,7 @@
 // target must be even, and a relative branch holds its distance in words.
 // The section-size and section-end types take their value from the merged
 // size of the section that a section symbol (".name") names.
-#include <iostream>
-
 #include "BitFieldPatcher.h"
-#include "CoffDump.h"
 #include "Debug.h"
 #include "Linker.h"
 
@@ -169,9 +166,7 @@ bool Linker::doPatchCore16E(uint32_t loadStart, Data& data, const reloc& r, cons
   }
 
   static const Debug trace("Linker::doPatchCore16E");
-  if (trace) {
-    std::cout << "Linker::doPatchCore16E() - symbol '" << name << "', value=" << value << " ";
-    ::print(r, std::cout);
-  }
+  if (trace)
+    tracePatch("Linker::doPatchCore16E", value, r);
   return plan.apply(data, err);
 }

@@ -60,8 +60,8 @@ TEST(Core12CallTargets, MustLieInTheLowerHalfOfAPage) {
     bool refused;
   };
   const Row rows[] = {
-      {RELOCT_CALL, 0x0FF, 0, false}, {RELOCT_CALL, 0x100, 0, true},  {RELOCT_CALL, 0x1FF, 0, true},
-      {RELOCT_CALL, 0x200, 0, false}, {RELOCT_CALL, 0x2FF, 0, false}, {RELOCT_CALL, 0x300, 0, true},
+      {RELOCT_CALL, 0x0FF, 0, false},  {RELOCT_CALL, 0x100, 0, true},    {RELOCT_CALL, 0x1FF, 0, true},
+      {RELOCT_CALL, 0x200, 0, false},  {RELOCT_CALL, 0x2FF, 0, false},   {RELOCT_CALL, 0x300, 0, true},
       {RELOCT_CALL, 0x105, -6, false}, {RELOCT_CALL, 0x0F0, 0x10, true}, {RELOCT_CALL, 0, -1, true},
       {RELOCT_GOTO, 0x100, 0, false},  {RELOCT_LOW, 0x1FF, 0, false},
   };

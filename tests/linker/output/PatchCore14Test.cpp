@@ -21,14 +21,12 @@ TEST(Core14Patcher, WritesEachRelocationType) {
       {"ALL: bits 15..0, 15 and 14 included", RELOCT_ALL, {0x0000}, 0x1ABCD, 0, {0xABCD}},
       {"F: bits 6..0", RELOCT_F, {0x0080}, 0x00A5, 0, {0x00A5}},
       {"F keeps the destination bit", RELOCT_F, {0x0780}, 0x0125, 0, {0x07A5}},
-      {"BANKSEL, bank 3: BSF 0x03,5 and BSF 0x03,6", RELOCT_BANKSEL, {0x0000, 0x0000}, 0x01A0, 0,
-       {0x1683, 0x1703}},
+      {"BANKSEL, bank 3: BSF 0x03,5 and BSF 0x03,6", RELOCT_BANKSEL, {0x0000, 0x0000}, 0x01A0, 0, {0x1683, 0x1703}},
       {"BANKSEL, bank 0 after the addend", RELOCT_BANKSEL, {0x3FFF, 0x3FFF}, 0x0080, -1, {0x1283, 0x1303}},
       {"IBANKSEL, upper banks: BSF 0x03,7", RELOCT_IBANKSEL, {0x0000, 0x2AAA}, 0x0120, 0, {0x1783, 0x2AAA}},
       {"IBANKSEL, lower banks: BCF 0x03,7", RELOCT_IBANKSEL, {0x0000, 0x2AAA}, 0x00A0, 0, {0x1383, 0x2AAA}},
       {"PAGESEL: MOVLW 0x12, MOVWF 0x0A", RELOCT_PAGESEL, {0x0000, 0x0000}, 0x1234, 0, {0x3012, 0x008A}},
-      {"PAGESEL_WREG writes both words whole", RELOCT_PAGESEL_WREG, {0xFFFF, 0xFFFF}, 0x1234, 0,
-       {0x3012, 0x008A}},
+      {"PAGESEL_WREG writes both words whole", RELOCT_PAGESEL_WREG, {0xFFFF, 0xFFFF}, 0x1234, 0, {0x3012, 0x008A}},
       {"PAGESEL_BITS, page 3", RELOCT_PAGESEL_BITS, {0x0000, 0x0000}, 0x1800, 0, {0x158A, 0x160A}},
       {"PAGESEL_BITS, page 0", RELOCT_PAGESEL_BITS, {0x3FFF, 0x3FFF}, 0x0000, 0, {0x118A, 0x120A}},
   };
@@ -47,8 +45,8 @@ TEST(Core14Patcher, SelectsBanksAndPagesThatTheProcessorHas) {
       {0x0146, {"3 pages: bits 11 and 12", RELOCT_PAGESEL_BITS, {0x2AAA, 0x2AAA}, 0x1800, 0, {0x158A, 0x160A}}},
       {0x0111, {"2 pages: bit 11 only", RELOCT_PAGESEL_BITS, {0x2AAA, 0x2AAA}, 0x0800, 0, {0x158A, 0x2AAA}}},
       {0x0101, {"1 page: nothing", RELOCT_PAGESEL_BITS, {0x2AAA, 0x2AAA}, 0x0800, 0, {0x2AAA, 0x2AAA}}},
-      {0x0101, {"1 page: PAGESEL still loads the latch", RELOCT_PAGESEL, {0x2AAA, 0x2AAA}, 0x1234, 0,
-                {0x3012, 0x008A}}},
+      {0x0101,
+       {"1 page: PAGESEL still loads the latch", RELOCT_PAGESEL, {0x2AAA, 0x2AAA}, 0x1234, 0, {0x3012, 0x008A}}},
   };
   for (const auto& row : rows) {
     Linker linker;

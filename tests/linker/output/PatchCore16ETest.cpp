@@ -76,11 +76,13 @@ TEST(Core16EPatcher, WritesEachRelocationType) {
   };
   for (const PatchRow& row : rows)
     expectRow(linker, row, "target", kLoadStart);
-  expectOnlyAccepted(linker, {RELOCT_CALL, RELOCT_GOTO, RELOCT_HIGH, RELOCT_LOW, RELOCT_BANKSEL, RELOCT_ALL,
-                              RELOCT_IBANKSEL, RELOCT_F, RELOCT_MOVLB, RELOCT_CALL2, RELOCT_FF1, RELOCT_FF2,
-                              RELOCT_LFSR1, RELOCT_LFSR2, RELOCT_BRA, RELOCT_CONDBRA, RELOCT_UPPER, RELOCT_ACCESS,
-                              RELOCT_SCNSZ_LOW, RELOCT_SCNSZ_HIGH, RELOCT_SCNSZ_UPPER, RELOCT_SCNEND_LOW,
-                              RELOCT_SCNEND_HIGH, RELOCT_SCNEND_UPPER, RELOCT_SCNEND_LFSR1, RELOCT_SCNEND_LFSR2});
+  expectOnlyAccepted(linker, {RELOCT_CALL,         RELOCT_GOTO,        RELOCT_HIGH,        RELOCT_LOW,
+                              RELOCT_BANKSEL,      RELOCT_ALL,         RELOCT_IBANKSEL,    RELOCT_F,
+                              RELOCT_MOVLB,        RELOCT_CALL2,       RELOCT_FF1,         RELOCT_FF2,
+                              RELOCT_LFSR1,        RELOCT_LFSR2,       RELOCT_BRA,         RELOCT_CONDBRA,
+                              RELOCT_UPPER,        RELOCT_ACCESS,      RELOCT_SCNSZ_LOW,   RELOCT_SCNSZ_HIGH,
+                              RELOCT_SCNSZ_UPPER,  RELOCT_SCNEND_LOW,  RELOCT_SCNEND_HIGH, RELOCT_SCNEND_UPPER,
+                              RELOCT_SCNEND_LFSR1, RELOCT_SCNEND_LFSR2});
 }
 
 TEST(Core16EPatcher, WithoutAccessBanksEveryAddressIsBanked) {
@@ -106,16 +108,32 @@ TEST(Core16EPatcher, WritesTheSizeOrEndOfASection) {
       {"SCNEND_UPPER", RELOCT_SCNEND_UPPER, {0x0E00}, 0x200, 0, {0x0E01}},
       {"SCNEND_LFSR1", RELOCT_SCNEND_LFSR1, {0xEE00}, 0x200, 0, {0xEE05}},
       {"SCNEND_LFSR2", RELOCT_SCNEND_LFSR2, {0xF000}, 0x200, 0, {0xF044}},
-      {"a failure quotes the section's name", RELOCT_BRA, {0xD000}, 0x200, 0, {},
+      {"a failure quotes the section's name",
+       RELOCT_BRA,
+       {0xD000},
+       0x200,
+       0,
+       {},
        "Symbol 'table' out of range of relative branch instruction."},
   };
   for (const PatchRow& row : table)
     expectRow(linker, row, ".table", kLoadStart);
   expectRow(linker, {"SCNEND_LOW of an empty section", RELOCT_SCNEND_LOW, {0x0E00}, 0x200, 0, {0x0EFF}}, ".empty");
-  expectRow(linker, {"SCNSZ_LOW of no section", RELOCT_SCNSZ_LOW, {0x0E00}, 0x200, 0, {},
-                     "Section 'nosuch' is not a section of the link, so it has no size or end."},
+  expectRow(linker,
+            {"SCNSZ_LOW of no section",
+             RELOCT_SCNSZ_LOW,
+             {0x0E00},
+             0x200,
+             0,
+             {},
+             "Section 'nosuch' is not a section of the link, so it has no size or end."},
             ".nosuch");
-  expectRow(linker, {"SCNEND_HIGH of a symbol", RELOCT_SCNEND_HIGH, {0x0E00}, 0x200, 0, {},
+  expectRow(linker, {"SCNEND_HIGH of a symbol",
+                     RELOCT_SCNEND_HIGH,
+                     {0x0E00},
+                     0x200,
+                     0,
+                     {},
                      "Symbol 'target' is not a section, so it has no section size or end."});
 }
 

@@ -32,9 +32,9 @@ TEST(Core16Patcher, WritesEachRelocationType) {
   };
   for (const PatchRow& row : rows)
     expectRow(linker, row);
-  expectOnlyAccepted(linker, {RELOCT_CALL, RELOCT_GOTO, RELOCT_HIGH, RELOCT_LOW, RELOCT_P, RELOCT_BANKSEL,
-                              RELOCT_PAGESEL, RELOCT_ALL, RELOCT_IBANKSEL, RELOCT_F, RELOCT_MOVLR, RELOCT_MOVLB,
-                              RELOCT_PAGESEL_WREG});
+  expectOnlyAccepted(linker,
+                     {RELOCT_CALL, RELOCT_GOTO, RELOCT_HIGH, RELOCT_LOW, RELOCT_P, RELOCT_BANKSEL, RELOCT_PAGESEL,
+                      RELOCT_ALL, RELOCT_IBANKSEL, RELOCT_F, RELOCT_MOVLR, RELOCT_MOVLB, RELOCT_PAGESEL_WREG});
 }
 
 } // namespace

@@ -20,8 +20,8 @@ struct PatchRow {
   const char* what;
   uint16_t type;
   std::vector<uint16_t> before;
-  uint32_t value;  // n_value of the symbol
-  int16_t addend;  // r_offset
+  uint32_t value; // n_value of the symbol
+  int16_t addend; // r_offset
   std::vector<uint16_t> after;
   std::string message = std::string(); // when not empty: refused, and the words stay as they were
 };

@@ -94,9 +94,9 @@ TEST(RelocationPass, NamesTheFirstRefusedRelocationByInputAndSection) {
 // a.o branches from 0x1000 to "there" (b.o, 0x1004): 2 bytes, 1 word; b.o
 // branches from 0x1006 to "here" (a.o, 0x1000): -8 bytes, -4 words.
 TEST(RelocationPass, PatchesEachPartWithItsOwnLoadStart) {
-  CoffBuilder a = objectWith({section(".code", {0xD000, 0x0E00},
-                                      {{0, 1, 0, RELOCT_BRA}, {2, 0, 0, RELOCT_LOW}, {2, 1, 0, RELOCT_LOW}})},
-                             {{"here", 0, 1, 0, C_EXT}, {"there", 0, N_UNDEF, 0, C_EXT}});
+  CoffBuilder a = objectWith(
+      {section(".code", {0xD000, 0x0E00}, {{0, 1, 0, RELOCT_BRA}, {2, 0, 0, RELOCT_LOW}, {2, 1, 0, RELOCT_LOW}})},
+      {{"here", 0, 1, 0, C_EXT}, {"there", 0, N_UNDEF, 0, C_EXT}});
   CoffBuilder b = objectWith({section(".code", {0x0000, 0xD000}, {{2, 1, 0, RELOCT_BRA}})},
                              {{"there", 0, 1, 0, C_EXT}, {"here", 0, N_UNDEF, 0, C_EXT}});
   LinkBeforePatching link(kCore16ECode, {{"a.o", a}, {"b.o", b}});
@@ -124,27 +124,53 @@ TEST(RelocationPass, RefusesARelocationOutsideItsSectionOrSymbolTable) {
   const std::string prefix = "file 'a.o', section '.code', ";
   const BoundsRow rows[] = {
       {"a word at the end", kCore14Code, {0x3000, 0x3000}, {{2, 0, 0, RELOCT_LOW}}, {0x3000, 0x3002}},
-      {"a word over the end", kCore14Code, {0x3000, 0x3000}, {{0, 0, 0, RELOCT_LOW}, {3, 0, 0, RELOCT_CALL}},
+      {"a word over the end",
+       kCore14Code,
+       {0x3000, 0x3000},
+       {{0, 0, 0, RELOCT_LOW}, {3, 0, 0, RELOCT_CALL}},
        {0x3002, 0x3000},
        prefix + "relocation at offset 0x00000003 writes beyond the 4 bytes of the section's data."},
-      {"a word past the end", kCore14Code, {0x3000, 0x3000}, {{4, 0, 0, RELOCT_LOW}}, {0x3000, 0x3000},
+      {"a word past the end",
+       kCore14Code,
+       {0x3000, 0x3000},
+       {{4, 0, 0, RELOCT_LOW}},
+       {0x3000, 0x3000},
        prefix + "relocation at offset 0x00000004 writes beyond the 4 bytes of the section's data."},
-      {"an offset at the top of the numbers", kCore14Code, {0x3000}, {{0xFFFFFFFF, 0, 0, RELOCT_ALL}}, {0x3000},
+      {"an offset at the top of the numbers",
+       kCore14Code,
+       {0x3000},
+       {{0xFFFFFFFF, 0, 0, RELOCT_ALL}},
+       {0x3000},
        prefix + "relocation at offset 0xffffffff writes beyond the 2 bytes of the section's data."},
-      {"two words, the second past the end", kCore14Code, {0x0000, 0x0000}, {{2, 0, 0, RELOCT_PAGESEL}},
-       {0x0000, 0x0000}, prefix + "relocation at offset 0x00000002 writes beyond the 4 bytes of the section's data."},
+      {"two words, the second past the end",
+       kCore14Code,
+       {0x0000, 0x0000},
+       {{2, 0, 0, RELOCT_PAGESEL}},
+       {0x0000, 0x0000},
+       prefix + "relocation at offset 0x00000002 writes beyond the 4 bytes of the section's data."},
       {"one bank word at the end", twoBanks, {0x0000, 0x0000}, {{2, 0, 0, RELOCT_BANKSEL}}, {0x0000, 0x1283}},
-      {"CALL at the end, CALL2 in the next section", kCore16ECode, {0x0000, 0xEC00},
-       {{2, 0, 0, RELOCT_CALL}, {4, 0, 0, RELOCT_CALL2}}, {0x0000, 0xEC01},
+      {"CALL at the end, CALL2 in the next section",
+       kCore16ECode,
+       {0x0000, 0xEC00},
+       {{2, 0, 0, RELOCT_CALL}, {4, 0, 0, RELOCT_CALL2}},
+       {0x0000, 0xEC01},
        prefix + "relocation at offset 0x00000004 writes beyond the 4 bytes of the section's data."},
-      {"a symbol past the table", kCore14Code, {0x3000}, {{0, 2, 0, RELOCT_LOW}}, {0x3000},
+      {"a symbol past the table",
+       kCore14Code,
+       {0x3000},
+       {{0, 2, 0, RELOCT_LOW}},
+       {0x3000},
        prefix + "relocation at offset 0x00000000 names symbol 2, but the symbol table holds 2 entries."},
-      {"a Core12 call to a symbol past the table", kCore12Code, {0x0900}, {{0, 9, 0, RELOCT_CALL}}, {0x0900},
+      {"a Core12 call to a symbol past the table",
+       kCore12Code,
+       {0x0900},
+       {{0, 9, 0, RELOCT_CALL}},
+       {0x0900},
        prefix + "relocation at offset 0x00000000 names symbol 9, but the symbol table holds 2 entries."},
   };
   for (const BoundsRow& row : rows) {
     LinkBeforePatching link(row.processor, {{"a.o", objectWith({section(".code", row.contents, row.relocs)},
-                                                                {kLocal, {"other", 0, 1, 0, C_STAT}})}});
+                                                               {kLocal, {"other", 0, 1, 0, C_STAT}})}});
     std::string err;
     bool passed = link.linker.verifyRelocations(err) && link.linker.patchSections(err);
     EXPECT_EQ(passed, row.message.empty()) << row.what;
