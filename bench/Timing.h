@@ -31,4 +31,11 @@ inline std::vector<int> countsFromArguments(int argc, char** argv, const std::ve
   return counts.empty() ? defaults : counts;
 }
 
+// The wall-clock time of one call of step.
+template <typename Step> double secondsOf(Step step) {
+  auto start = std::chrono::steady_clock::now();
+  step();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 #endif

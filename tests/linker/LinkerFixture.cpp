@@ -40,8 +40,8 @@ void placeSection(Linker& linker, Memory& region, const std::string& secName, st
     if (hdr == linker.cCoff[input]->cScnHdr.end())
       continue;
     const uint32_t size = hdr->second.s_size;
-    bool loaded = absStart ? region.loadAbsSection(input, secName, *absStart, size)
-                           : region.loadSection(input, secName, size);
+    bool loaded =
+        absStart ? region.loadAbsSection(input, secName, *absStart, size) : region.loadSection(input, secName, size);
     ASSERT_TRUE(loaded) << secName << " of input " << input << " could not be loaded";
   }
 }
