@@ -9,8 +9,10 @@ bool notBuilt(const char* step, std::string& err) {
 }
 } // namespace
 
-uint32_t Linker::getInitImageSize(uint32_t size) const { return size; }
-std::string Linker::getInitImageName(const std::string& name) const { return name; }
+// The image of initialised data: its name, and its length in program memory,
+// where a location that is not whole bytes holds one RETLW word per byte.
+uint32_t Linker::getInitImageSize(uint32_t size) const { return cRomWidthBits % 8 != 0 ? 2 * size : size; }
+std::string Linker::getInitImageName(const std::string& name) const { return name + "_i"; }
 std::string Linker::getInitRamName(const std::string& name) const { return name; }
 bool Linker::allocateRelAssigned(std::list<Memory>&, const std::string&, const std::string&, uint32_t, bool,
                                  std::string& err) {

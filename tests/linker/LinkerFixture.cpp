@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 #include "Platform.h"
 
@@ -31,6 +32,31 @@ Memory codePage(const std::string& name, uint32_t start, uint32_t end, const std
 
 Memory dataBank(const std::string& name, uint32_t start, uint32_t end, bool isProtected) {
   return Memory(name, start, end, ram, isProtected, false, "");
+}
+
+void placeSection(Linker& linker, Memory& region, const std::string& name, uint32_t start, uint32_t length,
+                  bool overlay) {
+  if (!region.allocateAbsSection(name, start, length, overlay))
+    throw std::runtime_error("section " + name + " cannot be placed in " + region.getName());
+  linker.cScnMem[name] = &region;
+}
+
+void loadParts(Linker& linker) {
+  for (uint32_t input = 0; input < linker.cCoff.size(); ++input)
+    for (const auto& section : linker.cCoff[input]->cScnNum) {
+      const std::string& name = section.second;
+      uint32_t length = linker.cCoff[input]->cScnHdr.at(name).s_size;
+      if (linker.cScnMem.count(name) == 0 || !linker.cScnMem[name]->loadSection(input, name, length))
+        throw std::runtime_error("the part of " + name + " cannot be loaded");
+    }
+}
+
+Memory& regionNamed(Linker& linker, const std::string& name) {
+  for (std::list<Memory>* regions : {&linker.cCodePage, &linker.cDataBanks, &linker.cShareBanks, &linker.cAccessBanks})
+    for (Memory& region : *regions)
+      if (region.getName() == name)
+        return region;
+  throw std::runtime_error("no region " + name);
 }
 
 void LinkDirectory::write(const std::string& name, const std::string& bytes) const {

@@ -24,6 +24,17 @@ Coff& addInput(Linker& linker, const CoffBuilder& object, const std::string& nam
 Memory codePage(const std::string& name, uint32_t start, uint32_t end, const std::string& fill = std::string());
 Memory dataBank(const std::string& name, uint32_t start, uint32_t end, bool isProtected = false);
 
+// Placement and loading as the allocation steps leave them, for tests of the
+// steps after them. placeSection puts a section (length in bytes) at start in
+// the region, as an absolute section would lie, and enters the region in
+// cScnMem; loadParts then loads every input's part of every section, in input
+// order, as long as its section header says, as the load step does.
+void placeSection(Linker& linker, Memory& region, const std::string& name, uint32_t start, uint32_t length,
+                  bool overlay = false);
+void loadParts(Linker& linker);
+// The region of that name among the link's four lists.
+Memory& regionNamed(Linker& linker, const std::string& name);
+
 // Processor codes of one type per core.
 const uint32_t kCore14Code = 0x0136;  // K14-054: 4 pages, 4 banks
 const uint32_t kCore12Code = 0x0102;  // K12-002: 2 pages, 4 banks
