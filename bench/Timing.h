@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 // The best wall-clock time of several runs of a shell command; a failing run
 // ends the benchmark.
@@ -20,6 +21,14 @@ inline double bestSeconds(const std::string& command, int runs) {
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   return best;
+}
+
+// The sizes a benchmark runs at: its arguments, or the defaults without any.
+inline std::vector<int> sizesFromArguments(int argc, char** argv, std::vector<int> defaults) {
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i)
+    sizes.push_back(std::atoi(argv[i]));
+  return sizes.empty() ? defaults : sizes;
 }
 
 #endif

@@ -13,6 +13,7 @@
 
 #include "Coff.h"
 #include "MapFile.h"
+#include "Timing.h"
 
 namespace {
 
@@ -91,11 +92,7 @@ void run(int symbols) {
 } // namespace
 
 int main(int argc, char** argv) {
-  std::vector<int> counts;
-  for (int i = 1; i < argc; ++i)
-    counts.push_back(std::atoi(argv[i]));
-  if (counts.empty())
-    counts = {50000, 200000};
+  std::vector<int> counts = sizesFromArguments(argc, argv, {50000, 200000});
   for (int count : counts)
     run(count);
   return 0;

@@ -11,7 +11,8 @@
 // locations of the section's memory, sizes bytes.
 class SectionInfo {
 public:
-  enum Location { progMem = 0, dataMem = 1 };
+  // Fixed underlying types: a value outside an enumeration is defined, and its dump says so.
+  enum Location : int { progMem = 0, dataMem = 1 };
 
   SectionInfo(const std::string& name, uint32_t address, uint32_t size, Location location, Coff::ScnType type,
               bool abs, bool shared, bool access);
@@ -31,8 +32,8 @@ public:
 // that was open where the symbol table lists it.
 class SymbolInfo {
 public:
-  enum StorageClass { ext = 0, stat = 1 };
-  enum Kind { function = 0, variable = 1 };
+  enum StorageClass : int { ext = 0, stat = 1 };
+  enum Kind : int { function = 0, variable = 1 };
 
   SymbolInfo(const std::string& name, uint32_t address, SectionInfo::Location location, StorageClass storageClass,
              Kind kind, const std::string& file);

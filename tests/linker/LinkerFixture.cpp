@@ -1,6 +1,7 @@
 #include "LinkerFixture.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -57,6 +58,24 @@ Memory& regionNamed(Linker& linker, const std::string& name) {
       if (region.getName() == name)
         return region;
   throw std::runtime_error("no region " + name);
+}
+
+FixedLocalTime::FixedLocalTime(std::time_t when) {
+  const char* zone = std::getenv("TZ");
+  cHadZone = zone != nullptr;
+  cOldZone = cHadZone ? zone : "";
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  platform::setClockForTests(when);
+}
+
+FixedLocalTime::~FixedLocalTime() {
+  platform::clearClockForTests();
+  if (cHadZone)
+    ::setenv("TZ", cOldZone.c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
 }
 
 void LinkDirectory::write(const std::string& name, const std::string& bytes) const {

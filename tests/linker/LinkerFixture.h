@@ -1,6 +1,7 @@
 #ifndef OSTREL_TESTS_LINKER_LINKERFIXTURE_H
 #define OSTREL_TESTS_LINKER_LINKERFIXTURE_H
 
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,20 @@ void placeSection(Linker& linker, Memory& region, const std::string& name, uint3
 void loadParts(Linker& linker);
 // The region of that name among the link's four lists.
 Memory& regionNamed(Linker& linker, const std::string& name);
+
+// While it lives, the platform clock stands at when and local time is
+// universal time, so that the dates of written files are known.
+class FixedLocalTime {
+public:
+  explicit FixedLocalTime(std::time_t when);
+  ~FixedLocalTime();
+  FixedLocalTime(const FixedLocalTime&) = delete;
+  FixedLocalTime& operator=(const FixedLocalTime&) = delete;
+
+private:
+  std::string cOldZone;
+  bool cHadZone;
+};
 
 // Processor codes of one type per core.
 const uint32_t kCore14Code = 0x0136;  // K14-054: 4 pages, 4 banks

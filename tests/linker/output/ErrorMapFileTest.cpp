@@ -1,5 +1,3 @@
-#include <cstdlib>
-#include <ctime>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -21,17 +19,10 @@ const std::string kTop = "OSTREL 3.10, Linker\n"
                          "   Only sections which were allocated prior to the error are shown below.\n"
                          "\n";
 
-// Thu Mar 14 10:15:00 2002 in universal time.
+// Error maps written on Thu Mar 14 10:15:00 2002.
 class ErrorMapFileTest : public testing::Test {
 protected:
   void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    cHadTz = tz != nullptr;
-    cOldTz = cHadTz ? tz : "";
-    setenv("TZ", "UTC", 1);
-    tzset();
-    platform::setClockForTests(1016100900);
-
     CoffBuilder input;
     input.optionalHeader.procType = kCore14Code;
     addInput(cLinker, input, "in.o");
@@ -42,15 +33,6 @@ protected:
     ASSERT_TRUE(cLinker.verifyProcessor(err)) << err;
     cLinker.cMapFile = cDir.file("a.map");
   }
-  void TearDown() override {
-    platform::clearClockForTests();
-    if (cHadTz)
-      setenv("TZ", cOldTz.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
   // What a placement that failed after these sections had left.
   void placeSome() {
     placeSection(cLinker, regionNamed(cLinker, "page0"), ".code", 0x000, 6);
@@ -58,12 +40,9 @@ protected:
     placeSection(cLinker, regionNamed(cLinker, "gpr0"), ".udata", 0x22, 4);
   }
 
+  FixedLocalTime cTime{1016100900};
   Linker cLinker;
   TempDir cDir;
-
-private:
-  std::string cOldTz;
-  bool cHadTz = false;
 };
 
 TEST_F(ErrorMapFileTest, RegionsOfEachKindWithWhatWasPlaced) {

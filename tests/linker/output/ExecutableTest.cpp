@@ -58,12 +58,6 @@ void expectConverts(const TempDir& dir, const std::string& name) {
   EXPECT_TRUE(platform::pathExists(dir.file(name.substr(0, name.find('.')) + ".hex")));
 }
 
-class ClockFixed {
-public:
-  ClockFixed() { platform::setClockForTests(kWhen); }
-  ~ClockFixed() { platform::clearClockForTests(); }
-};
-
 // Core14: two inputs share ".code"; the first has initialised and
 // uninitialised data, the second ROM data and a function that calls the first
 // input's "_main".
@@ -168,7 +162,7 @@ CoffBuilder core14Expected(bool strip) {
 }
 
 TEST(Executable, Core14LinkByteForByte) {
-  ClockFixed clock;
+  FixedLocalTime clock(kWhen);
   for (bool strip : {false, true}) {
     TempDir dir;
     Linker linker;
@@ -259,7 +253,7 @@ CoffBuilder core16EExpected() {
 }
 
 TEST(Executable, Core16ELinkWithStackAndFillByteForByte) {
-  ClockFixed clock;
+  FixedLocalTime clock(kWhen);
   TempDir dir;
   Linker linker;
   core16ELink(linker, dir);

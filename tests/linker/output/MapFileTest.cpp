@@ -1,5 +1,3 @@
-#include <cstdlib>
-#include <ctime>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -14,26 +12,9 @@ namespace {
 const uint32_t kCode = 0x20, kData = 0x40, kBss = 0x80, kRom = 0x100, kActRec = 0x10000, kAccess = 0x8000;
 const int8_t kFile = 103;
 
-// Thu Mar 14 10:15:00 2002 in universal time, the time the maps are written.
+// Maps written on Thu Mar 14 10:15:00 2002.
 class MapFileTest : public testing::Test {
 protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    cOldTz = tz != nullptr ? tz : "";
-    cHadTz = tz != nullptr;
-    setenv("TZ", "UTC", 1);
-    tzset();
-    platform::setClockForTests(1016100900);
-  }
-  void TearDown() override {
-    platform::clearClockForTests();
-    if (cHadTz)
-      setenv("TZ", cOldTz.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
   std::string mapOf(const CoffBuilder& executable, uint64_t progMemSize) {
     std::unique_ptr<Coff> coff = readImage(executable.build(), "a.out");
     if (!coff)
@@ -42,12 +23,27 @@ protected:
     return readFile(cDir.file("a.map"));
   }
 
+  FixedLocalTime cTime{1016100900};
   TempDir cDir;
-
-private:
-  std::string cOldTz;
-  bool cHadTz = false;
 };
+
+const std::string kMapTop = "OSTREL 3.10, Linker\n"
+                            "Linker Map File - Created Thu Mar 14 10:15:00 2002\n"
+                            "\n"
+                            "                                 Section Info\n"
+                            "                  Section       Type    Address   Location Size(Bytes)\n"
+                            "                ---------  ---------  ---------  ---------  ---------\n";
+const std::string kUsageTop = "\n"
+                              "\n"
+                              "\n"
+                              "                              Program Memory Usage \n"
+                              "                               Start         End      \n"
+                              "                           ---------   ---------      \n";
+const std::string kSymbolHeadings =
+    "                     Name    Address   Location    Storage File                     \n"
+    "                ---------  ---------  ---------  --------- ---------                \n";
+const std::string kByName = "\n\n\n                              Symbols - Sorted by Name\n" + kSymbolHeadings;
+const std::string kByAddress = "\n\n\n                              Symbols - Sorted by Address\n" + kSymbolHeadings;
 
 CoffBuilder executable(uint32_t processor) {
   CoffBuilder coff;
@@ -71,39 +67,17 @@ TEST_F(MapFileTest, SmallCore14Link) {
   out.addSymbol({".file", 0, -2, 0, kFile, {CoffBuilder::file("main.asm")}});
   out.addSymbol({"_main", 0, 1, 0x20, C_EXT});
   out.addSymbol({"counter", 0x20, 3, 0, C_STAT});
-  const std::string symbolHeader =
-      "                     Name    Address   Location    Storage File                     \n"
-      "                ---------  ---------  ---------  --------- ---------                \n"
-      "                    _main   0x000000    program     extern main.asm                 \n"
-      "                  counter   0x000020       data     static main.asm                 \n";
+  const std::string symbols = "                    _main   0x000000    program     extern main.asm                 \n"
+                              "                  counter   0x000020       data     static main.asm                 \n";
   EXPECT_EQ(mapOf(out, 2048),
-            "OSTREL 3.10, Linker\n"
-            "Linker Map File - Created Thu Mar 14 10:15:00 2002\n"
-            "\n"
-            "                                 Section Info\n"
-            "                  Section       Type    Address   Location Size(Bytes)\n"
-            "                ---------  ---------  ---------  ---------  ---------\n"
-            "                    .code       code   0x000000    program   0x00001a\n"
-            "                  strings    romdata   0x00000d    program   0x000002\n"
-            "              .udata_main      udata   0x000020       data   0x000004\n"
-            "\n"
-            "\n"
-            "\n"
-            "                              Program Memory Usage \n"
-            "                               Start         End      \n"
-            "                           ---------   ---------      \n"
-            "                            0x000000    0x00000d      \n"
-            "            14 out of 2048 program addresses used, program memory utilization is 0%\n"
-            "\n"
-            "\n"
-            "\n"
-            "                              Symbols - Sorted by Name\n" +
-                symbolHeader +
-                "\n"
-                "\n"
-                "\n"
-                "                              Symbols - Sorted by Address\n" +
-                symbolHeader + "\n\n");
+            kMapTop +
+                "                    .code       code   0x000000    program   0x00001a\n"
+                "                  strings    romdata   0x00000d    program   0x000002\n"
+                "              .udata_main      udata   0x000020       data   0x000004\n" +
+                kUsageTop +
+                "                            0x000000    0x00000d      \n"
+                "            14 out of 2048 program addresses used, program memory utilization is 0%\n" +
+                kByName + symbols + kByAddress + symbols + "\n\n");
 }
 
 // Core16E, one byte a location: fill sections count as used program memory;
@@ -140,8 +114,6 @@ TEST_F(MapFileTest, SmallCore16ELink) {
   out.addSymbol({".file", 0, -2, 0, kFile});                             // the last entry, without its aux entry
 
   const std::string byName =
-      "                     Name    Address   Location    Storage File                     \n"
-      "                ---------  ---------  ---------  --------- ---------                \n"
       "                    _main   0x000004    program     extern a.c                      \n"
       "                      bad   0x000030    program     extern a.c                      \n"
       "                   helper   0x000006    program     static inc.h                    \n"
@@ -150,8 +122,6 @@ TEST_F(MapFileTest, SmallCore16ELink) {
       "                    after   0x000081       data     static a.c                      \n"
       "                     flag   0x000000       data     extern a.c                      \n";
   const std::string byAddress =
-      "                     Name    Address   Location    Storage File                     \n"
-      "                ---------  ---------  ---------  --------- ---------                \n"
       "                    _main   0x000004    program     extern a.c                      \n"
       "                   helper   0x000006    program     static inc.h                    \n"
       "                   orphan   0x000010    program     static                          \n"
@@ -160,12 +130,7 @@ TEST_F(MapFileTest, SmallCore16ELink) {
       "                    after   0x000081       data     static a.c                      \n"
       "a_rather_long_symbol_name_here   0x000082       data     static a.c                      \n";
   EXPECT_EQ(mapOf(out, 48),
-            "OSTREL 3.10, Linker\n"
-            "Linker Map File - Created Thu Mar 14 10:15:00 2002\n"
-            "\n"
-            "                                 Section Info\n"
-            "                  Section       Type    Address   Location Size(Bytes)\n"
-            "                ---------  ---------  ---------  ---------  ---------\n"
+            kMapTop +
             "                  .fill_1       code   0x000000    program   0x000004\n"
             "                     code       code   0x000004    program   0x000004\n"
             "                  .fill_2       code   0x000008    program   0x000008\n"
@@ -177,25 +142,11 @@ TEST_F(MapFileTest, SmallCore16ELink) {
             "                sub/frame     actrec   0x000040       data   0x000003\n"
             "                     rec2     actrec   0x000040       data   0x000002\n"
             "                   .stack      udata   0x000060       data   0x000010\n"
-            "                      dat      idata   0x000080       data   0x000002\n"
-            "\n"
-            "\n"
-            "\n"
-            "                              Program Memory Usage \n"
-            "                               Start         End      \n"
-            "                           ---------   ---------      \n"
-            "                            0x000000    0x00002f      \n"
-            "            48 out of 48 program addresses used, program memory utilization is 100%\n"
-            "\n"
-            "\n"
-            "\n"
-            "                              Symbols - Sorted by Name\n" +
-                byName +
-                "\n"
-                "\n"
-                "\n"
-                "                              Symbols - Sorted by Address\n" +
-                byAddress + "\n\n");
+            "                      dat      idata   0x000080       data   0x000002\n" +
+                kUsageTop +
+                "                            0x000000    0x00002f      \n"
+                "            48 out of 48 program addresses used, program memory utilization is 100%\n" +
+                kByName + byName + kByAddress + byAddress + "\n\n");
 }
 
 // Runs of program memory: a section that starts right after the run goes on
@@ -235,10 +186,7 @@ TEST_F(MapFileTest, ProgramMemoryUsage) {
     CoffBuilder out = executable(c.processor);
     for (const CoffBuilder::Section& s : c.sections)
       out.addSection(s);
-    const std::string expected = "                              Program Memory Usage \n"
-                                 "                               Start         End      \n"
-                                 "                           ---------   ---------      \n" +
-                                 c.rows + "            " + c.usage + "\n\n\n\n";
+    const std::string expected = kUsageTop + c.rows + "            " + c.usage + "\n\n\n\n";
     std::string map = mapOf(out, c.progMemSize);
     EXPECT_NE(map.find(expected), std::string::npos) << c.what << "\n" << map;
   }

@@ -99,11 +99,11 @@ TEST(OutputHeaders, FileAndOptionalHeadersWithAndWithoutStrip) {
     PlacedLink link(false, strip);
     Coff& out = link.linker.cOutput;
     EXPECT_EQ(out.cScnHdr.count(".stack"), 0u);
-    EXPECT_EQ(out.cFileHdr.f_magic, 0x1234);
-    EXPECT_EQ(out.cFileHdr.f_opthdr, 16);
-    EXPECT_EQ(out.cFileHdr.f_flags, strip ? 0x0086 : 0x0002);
-    EXPECT_EQ(out.cOptHdr.magic, 0x5678);
-    EXPECT_EQ(out.cOptHdr.vstamp, 3);
+    EXPECT_EQ(uint16_t(out.cFileHdr.f_magic), 0x1234);
+    EXPECT_EQ(uint16_t(out.cFileHdr.f_opthdr), 16);
+    EXPECT_EQ(uint16_t(out.cFileHdr.f_flags), strip ? 0x0086 : 0x0002);
+    EXPECT_EQ(uint16_t(out.cOptHdr.magic), 0x5678);
+    EXPECT_EQ(uint16_t(out.cOptHdr.vstamp), 3);
     EXPECT_EQ(uint32_t(out.cOptHdr.proc_type), kCore14Code);
     EXPECT_EQ(uint32_t(out.cOptHdr.rom_width_bits), 14u);
     EXPECT_EQ(uint32_t(out.cOptHdr.ram_width_bits), 8u);
@@ -125,8 +125,8 @@ TEST(OutputHeaders, ProcessorIsTheLinksEvenAfterAGenericFirstInput) {
   ASSERT_TRUE(linker.verifyProcessor(err)) << err;
   ASSERT_TRUE(linker.buildOutputHdrs(err));
   EXPECT_EQ(uint32_t(linker.cOutput.cOptHdr.proc_type), kCore14Code);
-  EXPECT_EQ(linker.cOutput.cOptHdr.magic, 0x1111);
-  EXPECT_EQ(linker.cOutput.cOptHdr.vstamp, 7);
+  EXPECT_EQ(uint16_t(linker.cOutput.cOptHdr.magic), 0x1111);
+  EXPECT_EQ(uint16_t(linker.cOutput.cOptHdr.vstamp), 7);
 }
 
 TEST(OutputHeaders, ImageNamesOfNineCharactersAndMoreGoToTheStringTable) {

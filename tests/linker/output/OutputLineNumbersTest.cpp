@@ -14,7 +14,8 @@ using Line = std::tuple<uint32_t, uint16_t, uint32_t, uint16_t, uint32_t>;  // s
 std::vector<Line> outputLines(Linker& linker, const std::string& section) {
   std::vector<Line> lines;
   for (const coff_lineno& line : linker.cOutput.cLineInfo[section])
-    lines.emplace_back(line.l_srcndx, line.l_lnno, line.l_paddr, line.l_flags, line.l_fcnndx);
+    lines.push_back(Line(uint32_t(line.l_srcndx), uint16_t(line.l_lnno), uint32_t(line.l_paddr),
+                         uint16_t(line.l_flags), uint32_t(line.l_fcnndx)));
   return lines;
 }
 

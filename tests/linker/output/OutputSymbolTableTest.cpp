@@ -108,10 +108,10 @@ TEST(OutputSymbolTable, InputsJoinedWithSectionsRenumberedAndIndexesMovedByTheir
     EXPECT_EQ(std::memcmp(&linker.cOutput.cSymTbl[i], &expected[i], sizeof(syment)), 0) << "slot " << i;
 
   // Sections 1 of a.o and 2 of b.o are both "text"; -1, -2 and 0 stay.
-  EXPECT_EQ(linker.cOutput.cSymTbl[0].n_scnum, 1);
-  EXPECT_EQ(linker.cOutput.cSymTbl[3].n_scnum, -1);
-  EXPECT_EQ(linker.cOutput.cSymTbl[4 + 7].n_scnum, -2);
-  EXPECT_EQ(linker.cOutput.cSymTbl[4 + 20].n_scnum, 0);
+  EXPECT_EQ(int16_t(linker.cOutput.cSymTbl[0].n_scnum), 1);
+  EXPECT_EQ(int16_t(linker.cOutput.cSymTbl[3].n_scnum), -1);
+  EXPECT_EQ(int16_t(linker.cOutput.cSymTbl[4 + 7].n_scnum), -2);
+  EXPECT_EQ(int16_t(linker.cOutput.cSymTbl[4 + 20].n_scnum), 0);
   // A call through a pointer keeps all ones; the further entries of a symbol
   // that is no function are copied as they are.
   EXPECT_EQ(u32At(linker.cOutput.cSymTbl[2], 0), 0xFFFFFFFFu);
@@ -155,7 +155,7 @@ TEST(OutputSymbolTable, AuxCountPastTheTableEndIsCutToTheEntriesCopied) {
   ASSERT_TRUE(linker.buildOutputScnNum(err));
   ASSERT_TRUE(linker.buildOutputSymbolTbl(err));
   ASSERT_EQ(linker.cOutput.cSymTbl.size(), 2u + 4u);
-  EXPECT_EQ(linker.cOutput.cSymTbl[0].n_numaux, 1);
+  EXPECT_EQ(int(linker.cOutput.cSymTbl[0].n_numaux), 1);
   EXPECT_EQ(linker.cOutput.cAuxType[1], AUX_FCN);
   EXPECT_EQ(linker.cOutput.cAuxType[2], AUX_NONE);
   EXPECT_EQ(linker.cSymTblOffset[1], 2u);
