@@ -162,13 +162,21 @@ public:
   bool addInitScnNames(std::string& err);
   bool buildOutputScnHdrs(std::string& err);
   bool buildOutputHdrs(std::string& err);
-  void buildOutputHoles();
+  // Fails, before any fill section is made, when a fill section would take
+  // the name of a section of the link or be larger than an executable holds.
+  bool buildOutputHoles(std::string& err);
   static void fillCB(void* context, const std::string& memName, uint32_t start, uint32_t end,
                      const std::string& fill);
   void buildOutputHole(const std::string& memName, uint32_t start, uint32_t end, const std::string& fill);
+  // The counts that the executable's 16-bit fields hold, checked before the layout.
+  bool verifyOutputCounts(std::string& err);
   void writeErrorMapFile();
-  uint32_t calcProgMemSize() const;
+  // 64 bits: CODEPAGE regions may cover all 2^32 addresses.
+  uint64_t calcProgMemSize() const;
   uint16_t bytesPerLocation(MemType type) const;
+  // Appends a string to the output's string table behind its last string; returns its offset.
+  uint32_t appendOutputString(const std::string& text);
+  void buildOutputScnHdr(const std::string& name, Coff::ScnType type, bool absolute, bool shared, bool access);
 
   // The link description, filled while the command line and command files are read.
   bool cMinHeapSizeSet;

@@ -1,9 +1,11 @@
 #include "LinkerFixture.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <functional>
 #include <map>
+#include <stdexcept>
 
 #include "Platform.h"
 #include "SymbolWalk.h"
@@ -134,6 +136,49 @@ Memory dataBank(const std::string& name, uint32_t start, uint32_t end, bool isPr
 void addPageAndBank(Linker& linker) {
   linker.cCodePage.push_back(codePage("page", 0x000, 0x0FF));
   linker.cDataBanks.push_back(dataBank("bank", 0x20, 0x7F));
+}
+
+void placeSection(Linker& linker, Memory& region, const std::string& name, uint32_t start, uint32_t length,
+                  bool overlay) {
+  if (!region.allocateAbsSection(name, start, length, overlay))
+    throw std::runtime_error("section " + name + " cannot be placed in " + region.getName());
+  linker.cScnMem[name] = &region;
+}
+
+void loadParts(Linker& linker) {
+  for (uint32_t input = 0; input < linker.cCoff.size(); ++input)
+    for (const auto& section : linker.cCoff[input]->cScnNum) {
+      const std::string& name = section.second;
+      uint32_t length = linker.cCoff[input]->cScnHdr.at(name).s_size;
+      if (linker.cScnMem.count(name) == 0 || !linker.cScnMem[name]->loadSection(input, name, length))
+        throw std::runtime_error("the part of " + name + " cannot be loaded");
+    }
+}
+
+Memory& regionNamed(Linker& linker, const std::string& name) {
+  for (std::list<Memory>* regions : {&linker.cCodePage, &linker.cDataBanks, &linker.cShareBanks, &linker.cAccessBanks})
+    for (Memory& region : *regions)
+      if (region.getName() == name)
+        return region;
+  throw std::runtime_error("no region " + name);
+}
+
+FixedLocalTime::FixedLocalTime(std::time_t when) {
+  const char* zone = std::getenv("TZ");
+  cHadZone = zone != nullptr;
+  cOldZone = cHadZone ? zone : "";
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  platform::setClockForTests(when);
+}
+
+FixedLocalTime::~FixedLocalTime() {
+  platform::clearClockForTests();
+  if (cHadZone)
+    ::setenv("TZ", cOldZone.c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
 }
 
 void LinkDirectory::write(const std::string& name, const std::string& bytes) const {

@@ -1,6 +1,7 @@
 #ifndef OSTREL_TESTS_LINKER_LINKERFIXTURE_H
 #define OSTREL_TESTS_LINKER_LINKERFIXTURE_H
 
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,6 +71,31 @@ Memory dataBank(const std::string& name, uint32_t start, uint32_t end, bool isPr
 // The regions of most placement tests: CODEPAGE "page" 0x000-0x0FF and
 // DATABANK "bank" 0x20-0x7F.
 void addPageAndBank(Linker& linker);
+
+// Placement and loading as the allocation steps leave them, for tests of the
+// steps after them. placeSection puts a section (length in bytes) at start in
+// the region, as an absolute section would lie, and enters the region in
+// cScnMem; loadParts then loads every input's part of every section, in input
+// order, as long as its section header says, as the load step does.
+void placeSection(Linker& linker, Memory& region, const std::string& name, uint32_t start, uint32_t length,
+                  bool overlay = false);
+void loadParts(Linker& linker);
+// The region of that name among the link's four lists.
+Memory& regionNamed(Linker& linker, const std::string& name);
+
+// While it lives, the platform clock stands at when and local time is
+// universal time, so that the dates of written files are known.
+class FixedLocalTime {
+public:
+  explicit FixedLocalTime(std::time_t when);
+  ~FixedLocalTime();
+  FixedLocalTime(const FixedLocalTime&) = delete;
+  FixedLocalTime& operator=(const FixedLocalTime&) = delete;
+
+private:
+  std::string cOldZone;
+  bool cHadZone;
+};
 
 // Processor codes of one type per core.
 const uint32_t kCore14Code = 0x0136;  // K14-054: 4 pages, 4 banks
