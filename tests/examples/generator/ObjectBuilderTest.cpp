@@ -1,7 +1,7 @@
 // The object built from a description, read back field by field: section
 // flags and addresses, symbol values and line addresses in locations of the
 // section's memory, the function entries of the call graph, the fixed time
-// stamp.
+// stamp. Packed record fields are copied before they are compared.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -50,18 +50,18 @@ TEST_P(ObjectBuilder, CountsInLocationsOfTheSectionsMemory) {
   Coff coff = build(body(GetParam().first));
   platform::clearClockForTests();
 
-  EXPECT_EQ(coff.cFileHdr.f_timdat, 0u);
-  EXPECT_EQ(coff.cFileHdr.f_flags, 0u);
+  EXPECT_EQ(uint32_t(coff.cFileHdr.f_timdat), 0u);
+  EXPECT_EQ(uint16_t(coff.cFileHdr.f_flags), 0u);
   EXPECT_TRUE(coff.hasOwnLayout());
   EXPECT_EQ(coff.cScnNum.at(1), ".frame_long_name");
   const scnhdr& frame = coff.cScnHdr.at(".frame_long_name");
   EXPECT_TRUE(Coff::needsString(frame));
-  EXPECT_EQ(frame.s_flags, STYP_ACTREC | STYP_OVERLAY);
-  EXPECT_EQ(frame.s_size, 2u);
+  EXPECT_EQ(uint32_t(frame.s_flags), STYP_ACTREC | STYP_OVERLAY);
+  EXPECT_EQ(uint32_t(frame.s_size), 2u);
   const scnhdr& code = coff.cScnHdr.at(".c");
-  EXPECT_EQ(code.s_flags, STYP_TEXT | STYP_ABSOLUTE | STYP_SHARED);
-  EXPECT_EQ(code.s_paddr, 0x10u);
-  EXPECT_EQ(coff.cScnHdr.at(".d").s_flags, STYP_DATA | STYP_ACCESS);
+  EXPECT_EQ(uint32_t(code.s_flags), STYP_TEXT | STYP_ABSOLUTE | STYP_SHARED);
+  EXPECT_EQ(uint32_t(code.s_paddr), 0x10u);
+  EXPECT_EQ(uint32_t(coff.cScnHdr.at(".d").s_flags), STYP_DATA | STYP_ACCESS);
 
   // .file and its aux, v, start, f with aux_fcn, a call and an interrupt mark,
   // g with its aux_fcn, d2, .eof.
@@ -84,29 +84,29 @@ TEST_P(ObjectBuilder, CountsInLocationsOfTheSectionsMemory) {
   };
   for (const Expected& e : symbols) {
     EXPECT_EQ(Coff::getName(t[e.index], coff.cStrTbl), e.name);
-    EXPECT_EQ(t[e.index].n_value, e.value) << e.name;
-    EXPECT_EQ(t[e.index].n_scnum, e.section) << e.name;
-    EXPECT_EQ(t[e.index].n_sclass, e.storageClass) << e.name;
+    EXPECT_EQ(uint32_t(t[e.index].n_value), e.value) << e.name;
+    EXPECT_EQ(int16_t(t[e.index].n_scnum), e.section) << e.name;
+    EXPECT_EQ(int8_t(t[e.index].n_sclass), e.storageClass) << e.name;
   }
-  EXPECT_EQ(t[4].n_type, 0x20);
-  EXPECT_EQ(t[4].n_numaux, 3);
+  EXPECT_EQ(uint16_t(t[4].n_type), 0x20);
+  EXPECT_EQ(int8_t(t[4].n_numaux), 3);
   const aux_fcn& f = auxAs<aux_fcn>(t[5]);
-  EXPECT_EQ(f.x_size, 4u);
-  EXPECT_EQ(f.x_endndx, 8u);
-  EXPECT_EQ(f.x_actscnum, 1);
+  EXPECT_EQ(uint32_t(f.x_size), 4u);
+  EXPECT_EQ(uint32_t(f.x_endndx), 8u);
+  EXPECT_EQ(int16_t(f.x_actscnum), 1);
   // f's last line entry is the third of its section.
-  EXPECT_EQ(f.x_lnnoptr, code.s_lnnoptr + 2 * 16);
-  EXPECT_EQ(auxAs<aux_fcn_calls>(t[6]).x_calleendx, 8u);
-  EXPECT_EQ(auxAs<aux_fcn_calls>(t[6]).x_is_interrupt, 0u);
-  EXPECT_EQ(auxAs<aux_fcn_calls>(t[7]).x_is_interrupt, 1u);
-  EXPECT_EQ(auxAs<aux_fcn>(t[9]).x_actscnum, 0);
+  EXPECT_EQ(uint32_t(f.x_lnnoptr), uint32_t(code.s_lnnoptr) + 2 * 16);
+  EXPECT_EQ(uint32_t(auxAs<aux_fcn_calls>(t[6]).x_calleendx), 8u);
+  EXPECT_EQ(uint32_t(auxAs<aux_fcn_calls>(t[6]).x_is_interrupt), 0u);
+  EXPECT_EQ(uint32_t(auxAs<aux_fcn_calls>(t[7]).x_is_interrupt), 1u);
+  EXPECT_EQ(int16_t(auxAs<aux_fcn>(t[9]).x_actscnum), 0);
   EXPECT_EQ(Coff::getName(t[11], coff.cStrTbl), ".eof");
 
   const std::list<coff_lineno>& lines = coff.cLineInfo.at(".c");
   std::vector<uint32_t> addresses, functions;
   for (const coff_lineno& line : lines) {
-    addresses.push_back(line.l_paddr);
-    functions.push_back(line.l_flags == LINENO_HASFCN ? line.l_fcnndx : 0xFFFF);
+    addresses.push_back(uint32_t(line.l_paddr));
+    functions.push_back(line.l_flags == LINENO_HASFCN ? uint32_t(line.l_fcnndx) : 0xFFFFu);
   }
   EXPECT_EQ(addresses, (std::vector<uint32_t>{0x10, 0x10 + word, 0x10 + 2 * word, 0x10 + 3 * word}));
   EXPECT_EQ(functions, (std::vector<uint32_t>{0xFFFF, 4, 4, 8}));
