@@ -138,6 +138,15 @@ bool looksLikeNumber(const std::string& token) {
   return !token.empty() && (std::isdigit(static_cast<unsigned char>(token[0])) || token[0] == '+' || token[0] == '-');
 }
 
+// Names and the source name go into the string table, where a NUL would end
+// them early; no control character is taken.
+bool isPlainText(const std::string& text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      return false;
+  return true;
+}
+
 // A symbol or section name: anything but a number.
 bool isName(const std::string& token) { return !token.empty() && !looksLikeNumber(token); }
 
@@ -227,6 +236,8 @@ private:
       fail("'source' takes one file name");
     if (!cDescription.source.empty())
       fail("a second 'source' line");
+    if (!isPlainText(tokens[1]))
+      fail("the source name holds a control character");
     if (tokens[1].size() > kLongestSourceName)
       fail("the source name is longer than " + std::to_string(kLongestSourceName) + " characters");
     cDescription.source = tokens[1];
@@ -240,8 +251,7 @@ private:
     Section section;
     section.name = tokens[1];
     section.line = cLine;
-    if (!isName(section.name))
-      fail("'" + section.name + "' is no section name");
+    checkName(section.name, "section");
     if (sectionIndex(section.name) >= 0)
       fail("a second section named '" + section.name + "'");
     auto kind = kSectionKinds.find(tokens[2]);
@@ -358,6 +368,7 @@ private:
       fail("the linker does not patch " + tokens[i] + " relocations for " + coreName(cSet));
     if (i + 1 == tokens.size() || !isName(tokens[i + 1]))
       fail("relocation " + tokens[i] + " takes a symbol name");
+    checkName(tokens[i + 1]);
     Relocation relocation;
     relocation.offset = offset;
     relocation.type = type->second;
@@ -441,9 +452,13 @@ private:
     return symbol;
   }
 
-  void checkName(const std::string& name) {
+  // The name is not quoted when it holds a control character: a NUL would
+  // end the message there.
+  void checkName(const std::string& name, const std::string& kind = "symbol") {
+    if (!isPlainText(name))
+      fail("a " + kind + " name holds a control character");
     if (!isName(name))
-      fail("'" + name + "' is no symbol name");
+      fail("'" + name + "' is no " + kind + " name");
   }
 
   int sectionIndex(const std::string& name) const {

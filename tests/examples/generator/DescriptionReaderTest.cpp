@@ -43,6 +43,7 @@ TEST(DescriptionReader, RejectsFaultsNamingFileAndLine) {
       {kHeader14 + "processor K14-001\n", "t.desc:3: a second 'processor' line"},
       {"source t.src\nsection .code code\n", "t.desc:2: the 'processor' line must come before the first section"},
       {kHeader14 + "source u.src\n", "t.desc:3: a second 'source' line"},
+      {"processor K14-001\nsource t\x01.src\n", "t.desc:2: the source name holds a control character"},
       {"processor K14-001\nsource " + std::string(63, 'n') + "\n",
        "t.desc:2: the source name is longer than 62 characters"},
       // Sections.
@@ -92,6 +93,8 @@ TEST(DescriptionReader, RejectsFaultsNamingFileAndLine) {
       {code + "extern a\nextern a\n", "t.desc:5: 'a' is declared extern twice"},
       {code + "label a local\n", "t.desc:4: 'label' takes a name and, for a symbol other objects see, 'global'"},
       {code + "extern 5x\n", "t.desc:4: '5x' is no symbol name"},
+      {code + "label a" + std::string(1, '\0') + "b\n", "t.desc:4: a symbol name holds a control character"},
+      {kHeader14 + "section .c\x7F code\n", "t.desc:3: a section name holds a control character"},
       {code + "function f static\n", "t.desc:4: unknown function option 'static' (global, frame, interrupt or calls)"},
       {code + "function f interrupt 3\n", "t.desc:4: 'interrupt' takes the kind, 1 or 2"},
       {code + "function f frame\n", "t.desc:4: 'frame' takes the name of an activation-record section"},
