@@ -216,11 +216,9 @@ private:
       fail("'processor' takes one model name or processor code");
     if (cDescription.processor != 0)
       fail("a second 'processor' line");
-    if (!cDescription.sections.empty())
-      fail("'processor' must come before the first section");
     ProcType type = 0;
     uint32_t code = 0;
-    if (convertPcdProcName(tokens[1].c_str(), &type)) {
+    if (isPlainText(tokens[1]) && convertPcdProcName(tokens[1].c_str(), &type)) {
       cDescription.processor = type;
     } else if (readNumber(tokens[1], code) && code <= 0xFFFF &&
                isPcdProcTypeSupported(static_cast<PcdProcType>(code))) {
@@ -252,7 +250,7 @@ private:
     section.name = tokens[1];
     section.line = cLine;
     checkName(section.name, "section");
-    if (sectionIndex(section.name) >= 0)
+    if (cSectionIndex.count(section.name) != 0)
       fail("a second section named '" + section.name + "'");
     auto kind = kSectionKinds.find(tokens[2]);
     if (kind == kSectionKinds.end())
@@ -274,6 +272,7 @@ private:
         fail("unknown section option '" + option + "' (at, overlay, shared or access)");
       }
     }
+    cSectionIndex[section.name] = cDescription.sections.size();
     cDescription.sections.push_back(section);
     cFunction = -1;
   }
@@ -308,7 +307,7 @@ private:
       }
     }
     cFunction = static_cast<int>(cDescription.symbols.size());
-    cDescription.symbols.push_back(symbol);
+    addSymbol(symbol);
   }
 
   void readLabel(const std::vector<std::string>& tokens) {
@@ -317,7 +316,7 @@ private:
       fail("'label' takes a name and, for a symbol other objects see, 'global'");
     Symbol symbol = newSymbol(tokens[1]);
     symbol.global = tokens.size() == 3;
-    cDescription.symbols.push_back(symbol);
+    addSymbol(symbol);
   }
 
   void readExtern(const std::vector<std::string>& tokens) {
@@ -327,7 +326,7 @@ private:
       checkName(tokens[i]);
       if (symbolIndex(tokens[i]) >= 0)
         fail("'" + tokens[i] + "' is defined here and cannot be extern");
-      if (isExternal(tokens[i]))
+      if (!cExternals.insert(tokens[i]).second)
         fail("'" + tokens[i] + "' is declared extern twice");
       cDescription.externals.push_back(External{tokens[i], cLine});
     }
@@ -461,26 +460,17 @@ private:
       fail("'" + name + "' is no " + kind + " name");
   }
 
-  int sectionIndex(const std::string& name) const {
-    for (std::size_t i = 0; i < cDescription.sections.size(); ++i)
-      if (cDescription.sections[i].name == name)
-        return static_cast<int>(i);
-    return -1;
+  void addSymbol(const Symbol& symbol) {
+    cSymbolIndex[symbol.name] = cDescription.symbols.size();
+    cDescription.symbols.push_back(symbol);
   }
 
   int symbolIndex(const std::string& name) const {
-    for (std::size_t i = 0; i < cDescription.symbols.size(); ++i)
-      if (cDescription.symbols[i].name == name)
-        return static_cast<int>(i);
-    return -1;
+    auto found = cSymbolIndex.find(name);
+    return found == cSymbolIndex.end() ? -1 : static_cast<int>(found->second);
   }
 
-  bool isExternal(const std::string& name) const {
-    for (const External& external : cDescription.externals)
-      if (external.name == name)
-        return true;
-    return false;
-  }
+  bool isExternal(const std::string& name) const { return cExternals.count(name) != 0; }
 
   // What can only be checked once every section and symbol is known.
   void finish() {
@@ -500,26 +490,25 @@ private:
 
   // A function runs to the next function of its section, or to the section's end.
   void measureFunctions() {
-    std::vector<Symbol>& symbols = cDescription.symbols;
-    for (std::size_t i = 0; i < symbols.size(); ++i) {
-      if (!symbols[i].function)
+    std::map<std::size_t, Symbol*> open; // the last function of each section so far
+    for (Symbol& symbol : cDescription.symbols) {
+      if (!symbol.function)
         continue;
-      uint32_t end = static_cast<uint32_t>(cDescription.sections[symbols[i].section].bytes.size());
-      for (std::size_t j = i + 1; j < symbols.size(); ++j)
-        if (symbols[j].function && symbols[j].section == symbols[i].section) {
-          end = symbols[j].offset;
-          break;
-        }
-      symbols[i].size = end - symbols[i].offset;
+      auto previous = open.find(symbol.section);
+      if (previous != open.end())
+        previous->second->size = symbol.offset - previous->second->offset;
+      open[symbol.section] = &symbol;
     }
+    for (const auto& last : open)
+      last.second->size = static_cast<uint32_t>(cDescription.sections[last.first].bytes.size()) - last.second->offset;
   }
 
   void checkFunction(const Symbol& function) {
     if (!function.frame.empty()) {
-      int frame = sectionIndex(function.frame);
-      if (frame < 0)
+      auto frame = cSectionIndex.find(function.frame);
+      if (frame == cSectionIndex.end())
         failAt(function.line, "the frame '" + function.frame + "' is no section of this object");
-      if (cDescription.sections[frame].kind != Coff::actrec)
+      if (cDescription.sections[frame->second].kind != Coff::actrec)
         failAt(function.line, "the frame '" + function.frame + "' is no actrec section");
     }
     if (function.calls.size() + (function.interrupt != 0 ? 1 : 0) > kMostCallEntries)
@@ -537,6 +526,9 @@ private:
   }
 
   Description cDescription;
+  std::map<std::string, std::size_t> cSectionIndex;
+  std::map<std::string, std::size_t> cSymbolIndex;
+  std::set<std::string> cExternals;
   InstSet cSet = Core14;
   int cLine = 0;
   int cFunction = -1; // the function that words of the current section belong to

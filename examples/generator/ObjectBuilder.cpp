@@ -117,6 +117,7 @@ private:
     if (section.overlay)
       hdr.s_flags |= STYP_OVERLAY;
     cCoff.cScnNum[static_cast<int>(i + 1)] = section.name;
+    cSectionNumber[section.name] = static_cast<int>(i + 1);
     cCoff.cScnHdr[section.name] = hdr;
     cCoff.cRawData[section.name] =
         Data(static_cast<uint32_t>(section.bytes.size()), reinterpret_cast<const char*>(section.bytes.data()));
@@ -170,7 +171,7 @@ private:
     aux_fcn& fcn = auxAs<aux_fcn>(slot);
     fcn.x_size = symbol.size;
     fcn.x_endndx = index + 1 + static_cast<uint32_t>(auxCount(symbol));
-    fcn.x_actscnum = symbol.frame.empty() ? 0 : frameNumber(symbol.frame);
+    fcn.x_actscnum = symbol.frame.empty() ? 0 : static_cast<int16_t>(cSectionNumber.at(symbol.frame));
     add(slot, AUX_FCN);
     for (const Call& call : symbol.calls)
       addCallEntry(cIndex.at(call.callee), 0);
@@ -183,13 +184,6 @@ private:
     auxAs<aux_fcn_calls>(slot).x_calleendx = callee;
     auxAs<aux_fcn_calls>(slot).x_is_interrupt = interrupt;
     add(slot, AUX_FCN_CALLS);
-  }
-
-  int16_t frameNumber(const std::string& frame) const {
-    for (const auto& section : cCoff.cScnNum)
-      if (section.second == frame)
-        return static_cast<int16_t>(section.first);
-    return 0;
   }
 
   syment primary(const std::string& name, uint32_t value, int16_t section, uint16_t type, int8_t storageClass,
@@ -213,6 +207,7 @@ private:
   Coff& cCoff;
   StringTable cStrings;
   std::map<std::string, uint32_t> cIndex;
+  std::map<std::string, int> cSectionNumber;
 };
 
 } // namespace
