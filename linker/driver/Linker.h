@@ -134,6 +134,9 @@ public:
   // --- Symbols and relocation (linker/output) ---
   // The merged table's entries in ascending order, which is both offset and byte order.
   typedef std::vector<const std::pair<const int, std::string>*> MergedStrings;
+  // After the merge an input's table holds its own strings under their merged
+  // offsets, not the whole table: look a name up in its own input's table or
+  // in cOutput's.
   void mergeStringTbls();
   static void replaceStringTbl(Coff& coff, const MergedStrings& merged);
   bool buildExtSymDef(std::string& err);
