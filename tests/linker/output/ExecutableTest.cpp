@@ -155,7 +155,8 @@ CoffBuilder core14Expected(bool strip) {
   out.addSymbol({"table", 0x20, 2, 0, C_EXT});
   out.addSymbol({"counter", 0x22, 4, 0, C_STAT});
   out.addSymbol({".file", 0, -2, 0, kFile, {CoffBuilder::file("lib.asm")}});
-  out.addSymbol({"_helper", 2, 1, 0x20, C_EXT, {CoffBuilder::function(6, 2, 306 + 32, 11, 0), CoffBuilder::call(11, 0)}});
+  out.addSymbol(
+      {"_helper", 2, 1, 0x20, C_EXT, {CoffBuilder::function(6, 2, 306 + 32, 11, 0), CoffBuilder::call(11, 0)}});
   out.addSymbol({"_main", 0, 0, 0, C_EXT});
   out.addSymbol({"msg", 3, 5, 0, C_LABEL});
   return out;
