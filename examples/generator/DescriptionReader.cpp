@@ -102,6 +102,8 @@ const std::map<std::string, Coff::ScnType> kSectionKinds = {
 const uint32_t kLargestSection = 0x1000000;
 // n_numaux is a signed byte: the aux_fcn entry and at most 126 call entries.
 const std::size_t kMostCallEntries = 126;
+// A symbol names its section in the signed 16 bits of n_scnum.
+const std::size_t kMostSections = 0x7FFF;
 // The COD converter refuses longer source names.
 const std::size_t kLongestSourceName = 62;
 
@@ -246,6 +248,8 @@ private:
       fail("the 'processor' line must come before the first section");
     if (tokens.size() < 3)
       fail("'section' takes a name and a kind (code, idata, udata, romdata or actrec)");
+    if (cDescription.sections.size() == kMostSections)
+      fail("more than " + std::to_string(kMostSections) + " sections");
     Section section;
     section.name = tokens[1];
     section.line = cLine;

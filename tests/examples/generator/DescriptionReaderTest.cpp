@@ -109,8 +109,9 @@ TEST(DescriptionReader, RejectsFaultsNamingFileAndLine) {
     EXPECT_EQ(faultOf(c.text), c.fault) << c.text;
 }
 
-// A function may call up to 126 functions; an interrupt mark counts as one.
-TEST(DescriptionReader, LimitsTheCallEntriesOfAFunction) {
+// Counts that a field of the object holds: a function's call entries (an
+// interrupt mark counts as one) and the sections that a symbol can name.
+TEST(DescriptionReader, LimitsCountsToTheirFields) {
   std::string externs = "extern";
   std::string calls;
   for (int i = 0; i < 126; ++i) {
@@ -121,6 +122,12 @@ TEST(DescriptionReader, LimitsTheCallEntriesOfAFunction) {
   EXPECT_EQ(faultOf(head + "function main calls" + calls + "\n"), "accepted");
   EXPECT_EQ(faultOf(head + "function main interrupt 1 calls" + calls + "\n"),
             "t.desc:5: more than 126 calls and interrupt marks");
+
+  std::string sections = kHeader14;
+  for (int i = 1; i <= 0x7FFF; ++i)
+    sections += "section s" + std::to_string(i) + " udata\n";
+  EXPECT_EQ(faultOf(sections), "accepted");
+  EXPECT_EQ(faultOf(sections + "section last udata\n"), "t.desc:32770: more than 32767 sections");
 }
 
 TEST(DescriptionReader, ReadsSectionsSymbolsAndWords) {
