@@ -26,6 +26,7 @@
 #include "Archive.h"
 #include "Coff.h"
 #include "Error.h"
+#include "FuzzSupport.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ bool safeToRead(const std::vector<uint8_t>& bytes) {
   return true;
 }
 
-std::string scratchFile(const char* name) { return "/tmp/archive_reader_fuzz." + std::to_string(::getpid()) + name; }
+std::string scratchFile(const char* name) { return fuzz::privateDirectory() + "/library" + name; }
 
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
