@@ -147,6 +147,19 @@ inline bool inTables(const std::vector<uint8_t>& bytes, uint64_t base, uint64_t 
   return false;
 }
 
+// Whether the image at base keeps its zero-filled contents small. The reader
+// gives a section that the file holds no bytes for (s_scnptr 0) its whole
+// s_size in zeros, up to a limit of its own; copying, converting and writing
+// hundreds of kilobytes of zeros finds nothing and slows every run that meets
+// such an image.
+inline bool fewZeroFilledBytes(const std::vector<uint8_t>& bytes, uint64_t base) {
+  uint64_t total = 0;
+  for (uint64_t header : sectionHeaders(bytes, base))
+    if (u32At(bytes, header + 20) == 0)
+      total += u32At(bytes, header + 16);
+  return total <= 64 * 1024;
+}
+
 // The image at base of the bytes, read from memory.
 inline std::unique_ptr<Coff> readImage(std::vector<uint8_t>& bytes, uint64_t base, const std::string& name) {
   if (bytes.empty())
@@ -194,8 +207,11 @@ inline bool sectionNamesKnown(const std::vector<uint8_t>& original, uint64_t bas
 }
 
 // The image as the programs read it, when reading it cannot end the program;
-// null when it cannot be read or when a section name is missing.
+// null when it cannot be read, when a section name is missing, or when it
+// holds many zero-filled bytes.
 inline std::unique_ptr<Coff> readScreened(std::vector<uint8_t>& bytes, const std::string& name) {
+  if (!fewZeroFilledBytes(bytes, 0))
+    return nullptr;
   bool changedTables = false;
   std::unique_ptr<Coff> inlineNamed = readInlineNamed(bytes, 0, name, changedTables);
   if (!inlineNamed || changedTables || !sectionNamesKnown(bytes, 0, *inlineNamed))
@@ -219,7 +235,8 @@ inline bool symbolNamesKnown(const Coff& coff) {
   return true;
 }
 
-// Whether the library reader can read the bytes without a fatal report. The
+// Whether the library reader can read the bytes without a fatal report (and
+// without many zero-filled bytes). The
 // members are walked as the reader walks them, each read with its section
 // names made inline; the walk goes on past a member whose header gives another
 // size, so it screens at least every member that the reader reaches.
@@ -230,6 +247,8 @@ inline bool libraryReadable(const std::vector<uint8_t>& bytes) {
   uint64_t offset = magicLength;
   while (offset + headerLength <= bytes.size()) {
     offset += headerLength;
+    if (!fewZeroFilledBytes(bytes, offset))
+      return false;
     bool changedTables = false, changedNames = false;
     std::unique_ptr<Coff> member = readInlineNamed(bytes, offset, "member.o", changedTables, &changedNames);
     if (!member) // the reader stops here, unless it meets a missing name first

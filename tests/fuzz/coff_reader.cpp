@@ -125,6 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0)
     return 0;
   std::vector<uint8_t> original(data, data + size);
+  if (!fuzz::fewZeroFilledBytes(original, 0))
+    return 0;
   bool changedTables = false;
   std::unique_ptr<Coff> inlineNamed = fuzz::readInlineNamed(original, 0, "fuzz.o", changedTables);
   if (!inlineNamed || changedTables)
