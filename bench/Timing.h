@@ -91,4 +91,19 @@ inline Comparison compareAlternating(const TimedCommand& first, const TimedComma
   return Comparison{median(a), median(b), median(ratios)};
 }
 
+// The numbers given on the command line, or the defaults when there are none.
+inline std::vector<int> countsFromArguments(int argc, char** argv, const std::vector<int>& defaults) {
+  std::vector<int> counts;
+  for (int i = 1; i < argc; ++i)
+    counts.push_back(std::atoi(argv[i]));
+  return counts.empty() ? defaults : counts;
+}
+
+// The wall-clock time of one call of step.
+template <typename Step> double secondsOf(Step step) {
+  auto start = std::chrono::steady_clock::now();
+  step();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 #endif

@@ -13,6 +13,7 @@
 
 #include "Memory.h"
 #include "SortedListHoles.h"
+#include "Timing.h"
 
 namespace {
 
@@ -92,11 +93,7 @@ void plain(int count) {
 } // namespace
 
 int main(int argc, char** argv) {
-  std::vector<int> counts;
-  for (int i = 1; i < argc; ++i)
-    counts.push_back(std::atoi(argv[i]));
-  if (counts.empty())
-    counts = {10000, 20000};
+  const std::vector<int> counts = countsFromArguments(argc, argv, {10000, 20000});
   for (int count : counts)
     ordered(count);
   for (int count : counts)

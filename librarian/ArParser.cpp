@@ -40,6 +40,14 @@ bool hasExtension(const std::string& name, const char* extension) {
 } // namespace
 
 void ArParser::parse(int argc, char** argv, ArParserClient& client) {
+  Reading reading = read(argc, argv, client);
+  if (reading.kind == Reading::usageError)
+    usage(reading.message);
+  if (reading.kind == Reading::help)
+    showHelp();
+}
+
+ArParser::Reading ArParser::read(int argc, char** argv, ArParserClient& client) {
   std::string err;
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
@@ -49,25 +57,24 @@ void ArParser::parse(int argc, char** argv, ArParserClient& client) {
     if (commandOf(argument, command)) {
       std::string library = i + 1 < argc ? argv[i + 1] : "";
       if (library.empty() || !isArchiveFile(library))
-        usage("library filename is required");
+        return {Reading::usageError, "library filename is required"};
       std::list<std::string> members;
       for (int m = i + 2; m < argc; ++m) {
         std::string member = argv[m];
         if (member.empty() || !isObjectFile(member))
-          usage("invalid object filename");
+          return {Reading::usageError, "invalid object filename"};
         members.push_back(member);
       }
       if (!client.AddCommand(command, library, members, err))
-        usage(err);
-      return;
+        return {Reading::usageError, err};
+      return {Reading::command, ""};
     }
     if (argument == "-q" || argument == "/q")
       Error::quiet(true);
     else
-      showHelp(); // "-h", "/h", "/?" and anything that is no switch
+      return {Reading::help, ""}; // "-h", "/h", "/?" and anything that is no switch
   }
-  if (!Error::isQuiet())
-    showHelp();
+  return {Error::isQuiet() ? Reading::nothing : Reading::help, ""};
 }
 
 void ArParser::usage(const std::string& msg) {

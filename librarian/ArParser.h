@@ -20,7 +20,18 @@ protected:
 // the library and its members.
 class ArParser {
 public:
+  // What a command line comes to, read without ending the program: the
+  // client took a command, a usage error with its message (empty for the
+  // usage text), the help screen, or nothing (only quiet switches).
+  struct Reading {
+    enum Kind { command, usageError, help, nothing };
+    Kind kind;
+    std::string message;
+  };
+
+  // Reads the command line, then ends the program as its reading asks.
   void parse(int argc, char** argv, ArParserClient& client);
+  Reading read(int argc, char** argv, ArParserClient& client);
   [[noreturn]] static void usage(const std::string& msg);
   [[noreturn]] static void showHelp();
   static bool isFile(const std::string& name);

@@ -25,7 +25,7 @@ std::list<Coff*>::iterator findStored(Archive& archive, const std::string& name)
 }
 
 // A MEMBER argument names a member by its whole text first, so that a member
-// stored with a directory part (by another librarian, say "obj\a.o") is found
+// stored with a directory part (in a library made elsewhere, say "obj\a.o") is found
 // as typed; then by its file-name part, the name this librarian stores.
 std::list<Coff*>::iterator findMember(Archive& archive, const std::string& argument) {
   auto found = findStored(archive, argument);

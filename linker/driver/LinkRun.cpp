@@ -36,7 +36,8 @@ bool Linker::run(std::string& err) {
   if (!buildOutputScnNum(err) || !buildOutputSymbolTbl(err) || !buildOutputRawData(err) ||
       !buildOutputLineInfo(err) || !addInitScnNames(err) || !buildOutputScnHdrs(err) || !buildOutputHdrs(err))
     return false;
-  buildOutputHoles();
+  if (!buildOutputHoles(err) || !verifyOutputCounts(err))
+    return false;
 
   cOutput.preWrite();
   if (!cOutput.verify()) {

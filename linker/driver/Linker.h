@@ -82,14 +82,16 @@ public:
   bool verifySectionDesc(std::string& err);
 
   // --- Section allocation and activation records (linker/allocation) ---
-  uint32_t getInitImageSize(uint32_t size) const;
+  // Sizes are in bytes and 64 bits wide, so that no sum of input sizes wraps;
+  // a section longer than a region can hold simply does not fit.
+  uint64_t getInitImageSize(uint64_t size) const;
   std::string getInitImageName(const std::string& name) const;
   std::string getInitRamName(const std::string& name) const;
   bool allocateRelAssigned(std::list<Memory>& regions, const std::string& memName, const std::string& secName,
-                           uint32_t size, bool overlay, std::string& err);
-  bool allocateRelUnassigned(std::list<Memory>& regions, const std::string& secName, uint32_t size, bool overlay,
+                           uint64_t size, bool overlay, std::string& err);
+  bool allocateRelUnassigned(std::list<Memory>& regions, const std::string& secName, uint64_t size, bool overlay,
                              std::string& err);
-  bool allocateActUnassigned(std::multiset<std::pair<std::string, uint32_t>>& records, std::list<Memory>& regions,
+  bool allocateActUnassigned(std::multiset<std::pair<std::string, uint64_t>>& records, std::list<Memory>& regions,
                              std::string& err);
   bool allocateAbsAssigned(std::list<Memory>& regions, const std::string& memName, const std::string& secName,
                            uint32_t start, uint32_t size, bool overlay, std::string& err);
@@ -101,18 +103,40 @@ public:
   bool loadSections(std::string& err);
   bool allocateInitTable(std::string& err);
   bool buildInitTable(std::string& err);
-  bool isStackAssigned();
-  bool isInitTableAssigned();
-  uint32_t getInitTableSize();
+  bool isStackAssigned() const;
+  bool isInitTableAssigned() const;
+  uint64_t getInitTableSize() const;
   void buildCallGraph();
   void buildInterferenceGraph();
   void buildScnActivationRecordMap();
-  void propagateInterruptCalls(std::set<const syment*>& visited, std::map<const syment*, std::set<const syment*>>& graph,
-                               const syment* from, const syment* routine);
+  // Adds routines to the callees of every node that from reaches in graph and
+  // that visited does not hold yet; visited grows by the nodes reached.
+  void propagateInterruptCalls(std::vector<bool>& visited, const std::vector<std::vector<uint32_t>>& graph,
+                               uint32_t from, const std::vector<uint32_t>& routines);
+
+  // Helpers of the placement (SectionPlacement.cpp, LoadPositions.cpp, SectionAllocation.cpp).
+  bool verifyPlacementNames(std::string& err) const;
+  bool verifyActivationRecords(std::string& err) const;
+  void mergeProgramMemoryParts();
+  bool placeAbsoluteSections(std::string& err);
+  bool placeAssignedSections(const std::set<std::string>& imageNames, std::string& err);
+  bool placeUnassignedSections(const std::set<std::string>& imageNames, std::string& err);
+  bool placeActivationRecords(std::string& err);
+  std::list<Memory>* regionsFor(const std::string& secName);
+  uint16_t alignmentOf(const std::string& secName) const;
+  bool placeIn(Memory& region, const std::string& secName, uint64_t size, bool overlay, uint16_t alignment,
+               std::string& err);
+  // The first SECTION directive of that name, or null. The directives are
+  // indexed by name once (again when the list has grown), so a link of many
+  // sections and directives does not scan the list for every section.
+  SectionDesc* sectionDescOf(const std::string& name);
 
   // --- Symbols and relocation (linker/output) ---
   // The merged table's entries in ascending order, which is both offset and byte order.
   typedef std::vector<const std::pair<const int, std::string>*> MergedStrings;
+  // After the merge an input's table holds its own strings under their merged
+  // offsets, not the whole table: look a name up in its own input's table or
+  // in cOutput's.
   void mergeStringTbls();
   static void replaceStringTbl(Coff& coff, const MergedStrings& merged);
   bool buildExtSymDef(std::string& err);
@@ -141,13 +165,21 @@ public:
   bool addInitScnNames(std::string& err);
   bool buildOutputScnHdrs(std::string& err);
   bool buildOutputHdrs(std::string& err);
-  void buildOutputHoles();
+  // Fails, before any fill section is made, when a fill section would take
+  // the name of a section of the link or be larger than an executable holds.
+  bool buildOutputHoles(std::string& err);
   static void fillCB(void* context, const std::string& memName, uint32_t start, uint32_t end,
                      const std::string& fill);
   void buildOutputHole(const std::string& memName, uint32_t start, uint32_t end, const std::string& fill);
+  // The counts that the executable's 16-bit fields hold, checked before the layout.
+  bool verifyOutputCounts(std::string& err);
   void writeErrorMapFile();
-  uint32_t calcProgMemSize() const;
+  // 64 bits: CODEPAGE regions may cover all 2^32 addresses.
+  uint64_t calcProgMemSize() const;
   uint16_t bytesPerLocation(MemType type) const;
+  // Appends a string to the output's string table behind its last string; returns its offset.
+  uint32_t appendOutputString(const std::string& text);
+  void buildOutputScnHdr(const std::string& name, Coff::ScnType type, bool absolute, bool shared, bool access);
 
   // The link description, filled while the command line and command files are read.
   bool cMinHeapSizeSet;
@@ -193,11 +225,37 @@ public:
   std::map<std::string, uint32_t> cScnAbsSize;
 
   // --- State of the allocation steps ---
+  // Which functions that own activation records reach which through one or
+  // more calls, interrupt edges included. Owners are numbered in cFuncs order;
+  // bit j of cReaches[i] is set when owner i reaches owner j.
+  struct InterferenceGraph {
+    std::map<const syment*, uint32_t> cOwner;
+    std::vector<std::vector<uint64_t>> cReaches;
+    bool reaches(const syment* from, const syment* to) const;
+    // Neither may be active while the other is: one reaches the other.
+    bool interfere(const syment* f, const syment* g) const;
+    // The same by owner number; a function that owns no record has none.
+    static constexpr uint32_t kNoOwner = 0xFFFFFFFFu;
+    uint32_t ownerNumber(const syment* function) const;
+    bool interfere(uint32_t f, uint32_t g) const;
+  };
+
+  std::map<std::string, SectionDesc*> cSectionDescIndex;
+  std::size_t cSectionDescsIndexed = 0;
   std::map<std::string, const syment*> cScnActRec;
+  // The first input that names an activation-record section wrongly; the
+  // placement reports it before it places anything.
+  std::string cActRecFault;
   std::map<std::string, Memory*> cScnMem;
+  // The nodes of the call graph are numbered: the defined functions in cFuncs
+  // order (input order, then symbol-table order), then the other entries that
+  // calls name, in the order in which they are first named. cFuncs is
+  // released by the interference step; cFuncNumber stays.
   std::vector<std::unique_ptr<Func>> cFuncs;
-  std::map<const syment*, std::set<const syment*>> cCallGraph;
-  std::map<const syment*, std::set<const syment*>> cInterferenceGraph;
+  std::map<const syment*, uint32_t> cFuncNumber;
+  // The callees of each node by number, ascending, without repeats.
+  std::vector<std::vector<uint32_t>> cCallGraph;
+  InterferenceGraph cInterferenceGraph;
 
   // --- State of the symbol and output steps ---
   std::map<std::string, syment*> cExtSymDef;

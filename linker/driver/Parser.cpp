@@ -12,6 +12,8 @@
 void Parser::reject(const std::string& message) { throw Rejection{message, false}; }
 
 void Parser::end(const Rejection& rejection) {
+  if (rejection.help)
+    showHelp();
   if (rejection.fatal) {
     Error::report(Error::error, "Parser::parseMemory", rejection.message, true);
     Error::terminate(-1);
@@ -79,6 +81,11 @@ void Parser::parse(int argc, char** argv, ParserClient& client) {
   }
 }
 
+void Parser::readCommandLine(int argc, char** argv, ParserClient& client) { readArguments(argc, argv, client); }
+
+// The help screen is asked for where it is found and shown where the program ends.
+static void requestHelp() { throw Parser::Rejection{"", false, true}; }
+
 // A switch begins with '-' or '/'; an absolute name of an existing file is a file argument all the same.
 static bool isSwitch(const std::string& argument) {
   if (argument.empty() || (argument[0] != '-' && argument[0] != '/'))
@@ -99,7 +106,7 @@ void Parser::readArguments(int argc, char** argv, ParserClient& client) {
       sawCmdFile = true;
   }
   if (!sawArgument)
-    showHelp();
+    requestHelp();
   if (!sawCmdFile)
     reject("linker command file required.");
 }
@@ -191,7 +198,8 @@ void Parser::readSwitch(std::string argument, int& next, int argc, char** argv, 
     break;
   case 'h':
   case '?':
-    showHelp();
+    requestHelp();
+    break;
   default:
     reject("unknown switch: " + argument);
   }

@@ -19,9 +19,11 @@ class Parser {
 public:
   // A rejection on its way from where it is found to the operation that ends
   // the program with it. fatal marks the one failure that ends with -1.
+  // help marks a request for the help screen, which ends the program too.
   struct Rejection {
     std::string message;
     bool fatal;
+    bool help = false;
   };
 
   Parser() = default;
@@ -34,6 +36,9 @@ public:
   // Rejection instead of ending the program, for callers that must survive
   // any file (the fuzz target).
   void readCmdFile(const std::string& name, ParserClient& client);
+  // Reads the command line as parse does, but throws a rejection, or a
+  // request for the help screen, as a Rejection instead of ending the program.
+  void readCommandLine(int argc, char** argv, ParserClient& client);
 
   Memory parseMemory(std::istream& words, const std::string& keyword, const std::string& file, int line,
                      MemType type);

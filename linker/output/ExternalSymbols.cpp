@@ -48,8 +48,8 @@ bool Linker::buildExtSymDef(std::string& err) {
         return false;
       }
       if (trace)
-        std::cout << "Linker::buildExtSymDef() - symbol '" << name << "' defined in file '" << coff->cFileName
-                  << "'" << std::endl;
+        std::cout << "Linker::buildExtSymDef() - symbol '" << name << "' defined in file '" << coff->cFileName << "'"
+                  << std::endl;
     }
   }
   return true;
@@ -72,8 +72,8 @@ bool Linker::buildExtRefDef(std::string& err) {
       }
       cExtRefDef[&table[i]] = definition->second;
       if (trace)
-        std::cout << "Linker::buildExtRefDef() - symbol '" << name << "' referenced in file '" << coff->cFileName
-                  << "'" << std::endl;
+        std::cout << "Linker::buildExtRefDef() - symbol '" << name << "' referenced in file '" << coff->cFileName << "'"
+                  << std::endl;
     }
   }
   return true;

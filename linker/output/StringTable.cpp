@@ -57,10 +57,9 @@ public:
 
 private:
   static int mergedOffset(const std::string& text, const Linker::MergedStrings& merged) {
-    auto found = std::lower_bound(merged.begin(), merged.end(), text,
-                                  [](const std::pair<const int, std::string>* entry, const std::string& value) {
-                                    return entry->second < value;
-                                  });
+    auto found = std::lower_bound(
+        merged.begin(), merged.end(), text,
+        [](const std::pair<const int, std::string>* entry, const std::string& value) { return entry->second < value; });
     return (*found)->first;
   }
 
@@ -76,10 +75,9 @@ std::map<int, std::string> renumberedTable(std::map<int, std::string>& own, cons
   std::size_t position = 0;
   for (auto& entry : own)
     entries.emplace_back(renumbering.newOffsetAt(position++), &entry.second);
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const std::pair<int, std::string*>& a, const std::pair<int, std::string*>& b) {
-                     return a.first < b.first;
-                   });
+  std::stable_sort(
+      entries.begin(), entries.end(),
+      [](const std::pair<int, std::string*>& a, const std::pair<int, std::string*>& b) { return a.first < b.first; });
   std::map<int, std::string> table;
   for (auto& entry : entries)
     if (table.empty() || std::prev(table.end())->first != entry.first)
@@ -106,9 +104,9 @@ void Linker::mergeStringTbls() {
       if (!entry.second.empty())
         strings.push_back(&entry.second);
   std::sort(strings.begin(), strings.end(), byteOrder);
-  strings.erase(std::unique(strings.begin(), strings.end(),
-                            [](const std::string* a, const std::string* b) { return *a == *b; }),
-                strings.end());
+  strings.erase(
+      std::unique(strings.begin(), strings.end(), [](const std::string* a, const std::string* b) { return *a == *b; }),
+      strings.end());
 
   MergedStrings merged;
   merged.reserve(strings.size());

@@ -52,10 +52,10 @@ private:
   std::vector<std::pair<bool, uint32_t>> cDelta;
 };
 
-void traceMove(const char* what, const std::string& name, const Coff& coff, const std::string& scnName,
-               uint32_t from, uint32_t to) {
-  std::cout << what << name << "' in section '" << coff.cFileName << ":" << scnName << "'  from "
-            << hexPrint(from, 4) << " to " << hexPrint(to, 4) << std::endl;
+void traceMove(const char* what, const std::string& name, const Coff& coff, const std::string& scnName, uint32_t from,
+               uint32_t to) {
+  std::cout << what << name << "' in section '" << coff.cFileName << ":" << scnName << "'  from " << hexPrint(from, 4)
+            << " to " << hexPrint(to, 4) << std::endl;
 }
 
 } // namespace
@@ -81,8 +81,8 @@ bool Linker::relocateSymbols(std::string& err) {
       // The input check of the driver rejects such a symbol in an object it
       // reads; one that reaches this step must not be read as some section's.
       if (!deltas.find(sym.n_scnum, delta)) {
-        err = "symbol '" + Coff::getName(sym, coff.cStrTbl) + "' in file '" + coff.cFileName +
-              "' has section number " + std::to_string(sym.n_scnum) + ", which names no section of the file.";
+        err = "symbol '" + Coff::getName(sym, coff.cStrTbl) + "' in file '" + coff.cFileName + "' has section number " +
+              std::to_string(sym.n_scnum) + ", which names no section of the file.";
         return false;
       }
       if (!isRelocatable(sym))
@@ -113,8 +113,8 @@ bool Linker::relocateLineInfo(std::string&) {
       for (coff_lineno& line : lines->second) {
         uint32_t moved = line.l_paddr + delta;
         if (trace)
-          traceMove("Linker::relocateLineInfo() - line num '", std::to_string(line.l_lnno), coff, scnName,
-                    line.l_paddr, moved);
+          traceMove("Linker::relocateLineInfo() - line num '", std::to_string(line.l_lnno), coff, scnName, line.l_paddr,
+                    moved);
         line.l_paddr = moved;
       }
     }

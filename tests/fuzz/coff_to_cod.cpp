@@ -1,70 +1,55 @@
-// Any byte string describes a linked executable: its processor, sections with
-// contents and line entries, and a symbol table of sources, includes, listing
-// switches and symbols. The fixture builder encodes it, the COFF reader reads
-// it, and the converter makes the COD file and the listing from it, reading
-// real source files. Nothing may crash, hang, leak or read out of bounds.
+// The COD converter on two kinds of input. Either the bytes describe a linked
+// executable (its processor, sections with contents and line entries, and a
+// symbol table of sources, includes, listing switches and symbols), which the
+// fixture builder encodes; or they are the executable's bytes themselves, as a
+// user may hand quelm any file. The COFF reader reads it, the converter makes
+// the COD file and the listing from it, reading real source files in a private
+// directory, and the COD file is read back. Nothing may crash, hang, leak or
+// read out of bounds, and the file read back must hold what was converted.
 //
-// Names are always in the string table, since a missing one ends the program
-// by design (a fatal report), which a fuzzer would take for a crash.
+// Names are always in the string table of a described executable, and raw
+// bytes are converted only when theirs are, since a missing one ends the
+// program by design (a fatal report), which a fuzzer would take for a crash.
+// An executable whose code lies in a high page but within the pages a COD
+// file can number makes a directory for every page below it; such inputs are
+// kept to a few pages, so that a run takes milliseconds.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
+#include <list>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 #include "Coff.h"
 #include "Coff2Cod.h"
 #include "CoffBuilder.h"
 #include "Error.h"
+#include "FuzzSupport.h"
 
 namespace {
 
-class Input {
-public:
-  Input(const uint8_t* data, std::size_t size) : cData(data), cSize(size) {}
-  bool empty() const { return cAt >= cSize; }
-  uint8_t byte() { return cAt < cSize ? cData[cAt++] : 0; }
-  uint16_t u16() { return static_cast<uint16_t>(byte() | byte() << 8); }
-  uint32_t u32() { return static_cast<uint32_t>(u16() | u16() << 16); }
-  std::string bytes(std::size_t count) {
-    std::string text;
-    while (count-- > 0 && !empty())
-      text.push_back(static_cast<char>(byte()));
-    return text;
-  }
+using fuzz::check;
+using fuzz::Input;
 
-private:
-  const uint8_t* cData;
-  std::size_t cSize;
-  std::size_t cAt = 0;
-};
+// Pages of 64 KiB that an input may fill with directories.
+const uint64_t kPageBound = 16;
 
-// A directory with three sources, made once per process and removed at its
-// end. Its name is a plain array, which exit handlers can still read.
-char gWorkDirectory[] = "/tmp/quelm-fuzz-XXXXXX";
-
-void removeWorkDirectory() { std::filesystem::remove_all(gWorkDirectory); }
-
+// Three sources in the private directory, written once per process.
 std::string workDirectory() {
   static const bool made = [] {
-    if (::mkdtemp(gWorkDirectory) == nullptr)
-      std::abort();
-    std::string path = gWorkDirectory;
-    std::ofstream(path + "/s0.asm") << "  movlw 1\n  nop\n\n  goto 0\n";
-    std::ofstream(path + "/s1.inc") << "one\r\ntwo\nthree";
-    std::ofstream(path + "/s2.asm") << std::string(1100, 'x') << "\nlast\n";
-    std::atexit(removeWorkDirectory);
+    std::string path = fuzz::privateDirectory();
+    fuzz::writeFile(path + "/s0.asm", "  movlw 1\n  nop\n\n  goto 0\n");
+    fuzz::writeFile(path + "/s1.inc", "one\r\ntwo\nthree");
+    fuzz::writeFile(path + "/s2.asm", std::string(1100, 'x') + "\nlast\n");
     return true;
   }();
   (void)made;
-  return gWorkDirectory;
+  return fuzz::privateDirectory();
 }
 
 std::string sourceName(uint8_t choice) {
@@ -109,8 +94,9 @@ CoffBuilder describe(Input& in) {
     const uint32_t kinds[] = {0x20, 0x100, 0x40, 0x80, 0x20 | 0x40};
     uint8_t kind = in.byte();
     uint32_t paddr = in.u32();
-    if ((kind & 0x80) == 0)
-      paddr &= 0x3FFFF; // mostly within the pages of real processors
+    // Within the pages of real processors, or beyond every page a COD file
+    // can number, which the converter refuses before it makes a directory.
+    paddr = kind & 0x80 ? paddr | 0x80000000 : paddr & 0x3FFFF;
     CoffBuilder::Section section(".s" + std::to_string(k), kinds[kind % 5], in.bytes(in.u16() % 1024));
     section.paddr = paddr;
     int lines = in.byte() % 16;
@@ -139,6 +125,51 @@ CoffBuilder describe(Input& in) {
   return coff;
 }
 
+// Whether every code or ROM-data section lies within the page bound or beyond
+// the pages a COD file can number, at one or two bytes a word.
+bool fewPages(const Coff& coff) {
+  for (const auto& section : coff.cScnHdr) {
+    auto contents = coff.cRawData.find(section.first);
+    if (contents == coff.cRawData.end() || contents->second.size() == 0)
+      continue;
+    Coff::ScnType type = Coff::getScnType(section.second);
+    if (type != Coff::code && type != Coff::romdata)
+      continue;
+    const uint64_t first = section.second.s_paddr, size = contents->second.size();
+    const uint64_t lowest = (first + size - 1) >> 16, highest = (2 * first + size - 1) >> 16;
+    if (lowest <= 0x7FFF && highest >= kPageBound)
+      return false;
+  }
+  return true;
+}
+
+// A memory range of 0 to 0 reads back as no range at all: the format cannot
+// tell it from an empty entry.
+std::vector<std::pair<int16_t, int16_t>> ranges(const std::list<MemoryMap>& list) {
+  std::vector<std::pair<int16_t, int16_t>> result;
+  for (const MemoryMap& range : list)
+    if (range.Start != 0 || range.Last != 0)
+      result.emplace_back(range.Start, range.Last);
+  return result;
+}
+
+void readBack(const Cod& written, const std::string& name) {
+  std::unique_ptr<Cod> back = Cod::make(name.c_str());
+  check(back != nullptr);
+  check(back->cDirectory.size() == written.cDirectory.size());
+  check(back->cSymbols.size() == written.cSymbols.size());
+  check(back->cSourceNames.size() == written.cSourceNames.size());
+  check(back->cLongSymbols.size() == written.cLongSymbols.size());
+  for (std::size_t page = 0; page < written.cDirectory.size(); ++page) {
+    check(back->cLineInfoTable[page].size() == written.cLineInfoTable[page].size());
+    check(ranges(back->cMemoryMapList[page]) == ranges(written.cMemoryMapList[page]));
+    const std::map<int, Block>& slots = written.cRawDataMap[page];
+    check(back->cRawDataMap[page].size() == slots.size());
+    for (const auto& slot : slots)
+      check(std::memcmp(back->cRawDataMap[page].at(slot.first).Bytes, slot.second.Bytes, Block::Size) == 0);
+  }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -146,21 +177,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Input in(data, size);
   if (in.empty())
     return 0;
-  uint8_t options = in.byte();
-  std::string bytes = describe(in).build().bytes;
-
-  std::FILE* file = ::fmemopen(&bytes[0], bytes.size(), "rb");
-  if (file == nullptr)
-    return 0;
-  std::unique_ptr<Coff> coff(Coff::make(file, 0, workDirectory() + "/fuzz.cof"));
-  std::fclose(file);
-  if (!coff)
+  const uint8_t options = in.byte();
+  const std::string name = workDirectory() + "/fuzz.cof";
+  std::unique_ptr<Coff> coff;
+  if (options & 0x8) {
+    std::vector<uint8_t> bytes = in.rest();
+    coff = fuzz::readScreened(bytes, name);
+    if (!coff || !fuzz::symbolNamesKnown(*coff))
+      return 0;
+  } else {
+    std::string bytes = describe(in).build().bytes;
+    std::vector<uint8_t> image(bytes.begin(), bytes.end());
+    coff = fuzz::readImage(image, 0, name);
+    if (!coff)
+      return 0;
+  }
+  if (!fewPages(*coff))
     return 0;
   Coff2Cod converter;
   const int pageLengths[] = {0, 1, 3, -2};
   if (converter.transform(*coff, pageLengths[options % 4], (options & 0x4) != 0) == nullptr)
     return 0;
-  if (converter.preWrite(converter.codFileName()))
-    converter.write(converter.codFileName());
+  if (converter.preWrite(converter.codFileName()) && converter.write(converter.codFileName()))
+    readBack(converter, converter.codFileName());
   return 0;
 }

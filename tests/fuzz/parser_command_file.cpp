@@ -8,52 +8,13 @@
 #include <string>
 #include <unistd.h>
 
+#include "AcceptingParserClient.h"
 #include "Error.h"
 #include "Parser.h"
 
 namespace {
 
 std::string gDirectory;
-
-void check(bool condition) {
-  if (!condition)
-    std::abort();
-}
-
-class AcceptingClient : public ParserClient {
-public:
-  bool AddMinHeapSize(uint32_t, std::string&) override { return true; }
-  bool AddMapFile(const std::string&, std::string&) override { return true; }
-  bool AddOutputFile(const std::string&, std::string&) override { return true; }
-  bool AddObjectFile(const std::string& name, std::string&) override { return named(name); }
-  bool AddLibraryFile(const std::string& name, std::string&) override { return named(name); }
-  bool AddCodePage(const Memory& region, std::string&) override { return usable(region); }
-  bool AddDataBank(const Memory& region, std::string&) override { return usable(region); }
-  bool AddShareBank(const Memory& region, std::string&) override { return usable(region); }
-  bool AddAccessBank(const Memory& region, std::string&) override { return usable(region); }
-  bool AddSectionDesc(const SectionDesc& section, std::string&) override {
-    check(!section.getName().empty() && !(section.getLoadMemory().empty() && section.getRunMemory().empty()));
-    return true;
-  }
-  bool AddStackDesc(const StackDesc&, std::string&) override { return true; }
-  bool AddLibPath(const std::string& directory, std::string&) override { return named(directory); }
-  bool AddStrip(bool, std::string&) override { return true; }
-
-private:
-  static bool named(const std::string& name) {
-    check(!name.empty());
-    return true;
-  }
-  // A region must be one a link can place sections in.
-  static bool usable(const Memory& region) {
-    check(region.getPhysicalStart() <= region.getPhysicalEnd());
-    Memory copy = region;
-    copy.setRangeWidths(region.type() == rom ? 14 : 8);
-    check(copy.largestHole() == static_cast<uint64_t>(region.size()) * (region.type() == rom ? 2 : 1));
-    check(copy.allocateSection(".fuzz", 1, false, 1));
-    return true;
-  }
-};
 
 void removeDirectory() {
   std::remove((gDirectory + "/input.lkr").c_str());

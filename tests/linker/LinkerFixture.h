@@ -1,9 +1,11 @@
 #ifndef OSTREL_TESTS_LINKER_LINKERFIXTURE_H
 #define OSTREL_TESTS_LINKER_LINKERFIXTURE_H
 
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Coff.h"
@@ -30,9 +32,70 @@ Coff& addInput(Linker& linker, const CoffBuilder& object, const std::string& nam
 void placeSection(Linker& linker, Memory& region, const std::string& secName,
                   std::optional<uint32_t> absStart = std::nullopt);
 
+// An object of the processor with that code and nothing in it yet.
+CoffBuilder objectFor(uint32_t processorCode);
+// A section of size bytes whose contents the file does not hold (they read as zeros).
+CoffBuilder::Section sectionOfSize(const std::string& name, uint32_t flags, uint32_t size,
+                                   uint32_t paddr = 0);
+// What the link run does with the inputs before the symbols: the processor
+// check, which gives every region its location width, and the merge of the
+// section attributes. False, with a test failure, when either fails.
+bool mergeInputs(Linker& linker);
+
+// A function of a test program. Its entry is followed by its aux_fcn and one
+// call entry per call: a callee defined in the same object is called through
+// its own entry, any other name through an external reference entry that the
+// object adds after its functions; "*" is a call through a pointer.
+struct TestFunction {
+  TestFunction(std::string name, std::vector<std::string> calls = {}, int recordSize = -1,
+               uint32_t interruptKind = 0)
+      : name(std::move(name)), calls(std::move(calls)), recordSize(recordSize), interruptKind(interruptKind) {}
+  std::string name;
+  std::vector<std::string> calls;
+  // The size of its activation-record section, named after the function with
+  // "_ar" appended; -1 for a function without one.
+  int recordSize;
+  uint32_t interruptKind;
+  int8_t storageClass = C_EXT;
+};
+// An object with one code section ".text" and the functions with their
+// activation-record sections.
+CoffBuilder functionsObject(uint32_t processorCode, const std::vector<TestFunction>& functions);
+// Binds every external reference of the inputs to the definition of that name,
+// as the symbol steps do before the call graph is built.
+void bindExternals(Linker& linker);
+
 // A region as the command-file reader makes it.
 Memory codePage(const std::string& name, uint32_t start, uint32_t end, const std::string& fill = std::string());
 Memory dataBank(const std::string& name, uint32_t start, uint32_t end, bool isProtected = false);
+// The regions of most placement tests: CODEPAGE "page" 0x000-0x0FF and
+// DATABANK "bank" 0x20-0x7F.
+void addPageAndBank(Linker& linker);
+
+// Placement and loading as the allocation steps leave them, for tests of the
+// steps after them. placeSection puts a section (length in bytes) at start in
+// the region, as an absolute section would lie, and enters the region in
+// cScnMem; loadParts then loads every input's part of every section, in input
+// order, as long as its section header says, as the load step does.
+void placeSection(Linker& linker, Memory& region, const std::string& name, uint32_t start, uint32_t length,
+                  bool overlay = false);
+void loadParts(Linker& linker);
+// The region of that name among the link's four lists.
+Memory& regionNamed(Linker& linker, const std::string& name);
+
+// While it lives, the platform clock stands at when and local time is
+// universal time, so that the dates of written files are known.
+class FixedLocalTime {
+public:
+  explicit FixedLocalTime(std::time_t when);
+  ~FixedLocalTime();
+  FixedLocalTime(const FixedLocalTime&) = delete;
+  FixedLocalTime& operator=(const FixedLocalTime&) = delete;
+
+private:
+  std::string cOldZone;
+  bool cHadZone;
+};
 
 // Processor codes of one type per core.
 const uint32_t kCore14Code = 0x0136;  // K14-054: 4 pages, 4 banks

@@ -49,7 +49,9 @@ TEST(ExternalSymbols, DefinitionsAndReferencesAreCheckedInInputOrder) {
       {"one definition per name", {{definition("x")}, {definition("y"), reference("x")}}, false, ""},
       {"x in two inputs", {{definition("x")}, {definition("x")}}, false, "symbol 'x' has multiple definitions."},
       {"x twice in one input", {{definition("x"), definition("x")}}, false, "symbol 'x' has multiple definitions."},
-      {"inline and long name", {{definition("x")}, {inStringTable(definition("x"))}}, false,
+      {"inline and long name",
+       {{definition("x")}, {inStringTable(definition("x"))}},
+       false,
        "symbol 'x' has multiple definitions."},
       {"static x twice", {{{"x", 0, 1, 0, C_STAT}}, {{"x", 0, 1, 0, C_STAT}}}, false, ""},
       {"an input defines _cinit", {{definition("_cinit")}}, false, "symbol '_cinit' has multiple definitions."},
@@ -57,17 +59,28 @@ TEST(ExternalSymbols, DefinitionsAndReferencesAreCheckedInInputOrder) {
       {"_stksize with a stack", {{definition("_stksize")}}, true, "symbol '_stksize' has multiple definitions."},
       {"_stack without a stack", {{definition("_stack")}, {reference("_stack")}}, false, ""},
       {"the first of two names defined twice",
-       {{definition("b"), definition("a")}, {definition("a"), definition("b")}}, false,
+       {{definition("b"), definition("a")}, {definition("a"), definition("b")}},
+       false,
        "symbol 'a' has multiple definitions."},
-      {"a reference without definition", {{definition("x")}, {reference("y")}}, false,
+      {"a reference without definition",
+       {{definition("x")}, {reference("y")}},
+       false,
        "could not find definition of symbol 'y' in file 'b.o'."},
-      {"the first of several undefined", {{reference("p"), reference("q")}, {reference("a")}}, false,
+      {"the first of several undefined",
+       {{reference("p"), reference("q")}, {reference("a")}},
+       false,
        "could not find definition of symbol 'p' in file 'a.o'."},
-      {"names differ by case", {{definition("foo")}, {reference("Foo")}}, false,
+      {"names differ by case",
+       {{definition("foo")}, {reference("Foo")}},
+       false,
        "could not find definition of symbol 'Foo' in file 'b.o'."},
-      {"an absolute external is no definition", {{definition("x", 5, N_ABS)}, {reference("x")}}, false,
+      {"an absolute external is no definition",
+       {{definition("x", 5, N_ABS)}, {reference("x")}},
+       false,
        "could not find definition of symbol 'x' in file 'b.o'."},
-      {"_stack without a stack or definition", {{reference("_stack")}}, false,
+      {"_stack without a stack or definition",
+       {{reference("_stack")}},
+       false,
        "could not find definition of symbol '_stack' in file 'a.o'."},
       {"the built-ins", {{reference("_cinit"), reference("_stack"), reference("_stksize")}}, true, ""},
       {"a section reference needs no definition", {{reference(".nowhere")}}, false, ""},
@@ -93,12 +106,12 @@ TEST(ExternalSymbols, ReferencesPointAtTheirDefinitions) {
 
   std::vector<syment>& a = linker.cCoff[0]->cSymTbl;
   std::vector<syment>& b = linker.cCoff[1]->cSymTbl;
-  EXPECT_EQ(linker.cExtRefDef, (std::map<syment*, syment*>{
-                                   {&a[1], &linker.cCinitSym}, {&b[0], &a[0]}, {&b[1], &linker.cStksizeSym}}));
+  EXPECT_EQ(linker.cExtRefDef,
+            (std::map<syment*, syment*>{{&a[1], &linker.cCinitSym}, {&b[0], &a[0]}, {&b[1], &linker.cStksizeSym}}));
   EXPECT_EQ(linker.cExtSymDef, (std::map<std::string, syment*>{{"_cinit", &linker.cCinitSym},
-                                                                {"_stack", &linker.cStackSym},
-                                                                {"_stksize", &linker.cStksizeSym},
-                                                                {"a_long_function", &a[0]}}));
+                                                               {"_stack", &linker.cStackSym},
+                                                               {"_stksize", &linker.cStksizeSym},
+                                                               {"a_long_function", &a[0]}}));
 }
 
 // The linker's own symbols: names inline ("_stksize" fills all eight bytes),
@@ -115,10 +128,10 @@ TEST(ExternalSymbols, BuiltInSymbolsAreUndefinedExternals) {
   for (const auto& builtIn : expected) {
     const syment& sym = *builtIn.first;
     EXPECT_EQ(std::string(sym._n_name, 8), builtIn.second);
-    EXPECT_EQ(sym.n_scnum, N_UNDEF);
-    EXPECT_EQ(sym.n_type, T_NULL);
-    EXPECT_EQ(sym.n_sclass, C_EXT);
-    EXPECT_EQ(sym.n_numaux, 0);
+    EXPECT_EQ(int16_t(sym.n_scnum), N_UNDEF);
+    EXPECT_EQ(uint16_t(sym.n_type), T_NULL);
+    EXPECT_EQ(int8_t(sym.n_sclass), C_EXT);
+    EXPECT_EQ(int8_t(sym.n_numaux), 0);
   }
 }
 

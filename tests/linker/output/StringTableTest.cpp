@@ -120,7 +120,11 @@ TEST(MergedStringTable, RenumbersFileNamesThroughTheAuxEntryOfEachFileEntry) {
   object.addSymbol({".file", 0, N_DEBUG, 0, C_FILE});
   object.addSymbol({"\x04", 0, 1, 0, C_STAT});
   // 9: three aux slots whose first four bytes are zero are stepped over unread.
-  object.addSymbol({"fn", 0, 1, 0x20, C_EXT,
+  object.addSymbol({"fn",
+                    0,
+                    1,
+                    0x20,
+                    C_EXT,
                     {CoffBuilder::raw(std::string(4, '\0') + "\x04"), CoffBuilder::raw(""), CoffBuilder::raw("")}});
 
   Linker linker;

@@ -105,7 +105,7 @@ protected:
   std::vector<uint32_t> lineAddresses(int input, const std::string& section) {
     std::vector<uint32_t> addresses;
     for (const coff_lineno& line : linker.cCoff[input]->cLineInfo[section])
-      addresses.push_back(line.l_paddr);
+      addresses.push_back(uint32_t(line.l_paddr));
     return addresses;
   }
 
@@ -119,7 +119,7 @@ TEST_F(PlacedSymbols, MoveByWhereTheirPartWasLoaded) {
   ASSERT_TRUE(linker.relocateSymbols(err));
   EXPECT_EQ(err, "unchanged");
   for (const Expected& e : expected)
-    EXPECT_EQ(linker.cCoff[e.input]->cSymTbl[e.index].n_value, e.value) << e.what;
+    EXPECT_EQ(uint32_t(linker.cCoff[e.input]->cSymTbl[e.index].n_value), e.value) << e.what;
 }
 
 TEST_F(PlacedSymbols, LineEntriesOfCodeSectionsMoveWithTheirPart) {
@@ -151,8 +151,8 @@ TEST(StackSymbols, TakeTheStartAndSizeOfTheStackSection) {
     linker.cStksizeSym.n_value = 0xBEEF;
     std::string err;
     ASSERT_TRUE(linker.relocateSymbols(err));
-    EXPECT_EQ(linker.cStackSym.n_value, stack ? 0x60u : 0xDEADu);
-    EXPECT_EQ(linker.cStksizeSym.n_value, stack ? 0x20u : 0xBEEFu);
+    EXPECT_EQ(uint32_t(linker.cStackSym.n_value), stack ? 0x60u : 0xDEADu);
+    EXPECT_EQ(uint32_t(linker.cStksizeSym.n_value), stack ? 0x20u : 0xBEEFu);
   }
 }
 

@@ -1,0 +1,78 @@
+#include "BraskCommandLine.h"
+
+#include <cctype>
+#include <cstdint>
+
+#include "StringHelpers.h"
+
+const char* BraskCommandLine::usageText() {
+  return "Usage: brask [/a <hexformat>] [/r 0xBBBB-0xEEEE]... [/q] <coffFile>\n"
+         "   where, <hexformat> is {INHX32, INHX8S, INHX8M} \n"
+         "          0xBBBB is the beginning program memory address of a range to include\n"
+         "          0xEEEE is the ending program memory address of a range to include\n"
+         "   If no /r option is present, all rom sections will be included.\n";
+}
+
+const char* BraskCommandLine::rangeMessage() { return "/r requires 0xBBBB-0xEEEE where 0xEEEE >= 0xBBBB"; }
+
+const char* BraskCommandLine::formatMessage() { return "-a switch requires {INHX32, INHX8S, INHX8M}"; }
+
+bool BraskCommandLine::isQuietSwitch(const std::string& argument) {
+  return argument == "-q" || argument == "/q" || argument == "-Q" || argument == "/Q";
+}
+
+namespace {
+
+bool parseRange(const std::string& value, std::list<AddrRange>& ranges) {
+  std::list<std::string> fields = split(value, '-');
+  if (fields.size() != 2)
+    return false;
+  uint32_t start = str2ul(fields.front());
+  uint32_t end = str2ul(fields.back());
+  if (end < start)
+    return false;
+  ranges.push_back(AddrRange(start, end));
+  return true;
+}
+
+bool parseFormat(const std::string& value, Hex::HexFormat& format) {
+  if (value == "INHX8M")
+    format = Hex::INHX8M;
+  else if (value == "INHX8S")
+    format = Hex::INHX8S;
+  else if (value == "INHX32")
+    format = Hex::INHX32;
+  else
+    return false;
+  return true;
+}
+
+} // namespace
+
+BraskCommandLine::Outcome BraskCommandLine::parse(const std::vector<std::string>& arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    // The switch letter is folded to lower case; a file name stays as typed.
+    std::string argument = arguments[i];
+    if (argument.size() >= 2 && (argument[0] == '-' || argument[0] == '/'))
+      argument[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(argument[1])));
+    if (argument == "-r" || argument == "/r") {
+      if (++i >= arguments.size())
+        return usage;
+      if (!parseRange(arguments[i], ranges))
+        return badRange;
+    } else if (argument == "-q" || argument == "/q") {
+      // Taken by the quiet pre-scan.
+    } else if (argument == "-v" || argument == "/v") {
+      verbose = true;
+    } else if (argument == "-a" || argument == "/a") {
+      std::string value = ++i < arguments.size() ? arguments[i] : "";
+      if (!parseFormat(value, format))
+        return badFormat;
+    } else {
+      if (!coffFileName.empty())
+        return usage;
+      coffFileName = arguments[i];
+    }
+  }
+  return coffFileName.empty() ? usage : accepted;
+}
