@@ -2,8 +2,9 @@
 // them back. Side by side, in turn, as whole processes: `vandry /q /t lib`,
 // which reads every member through the object reader and builds the index
 // and then prints nothing, against `cat lib > /dev/null`, which only reads
-// the bytes. Also, inside this process: Archive::write, Archive::make, and a
-// plain read of the file's bytes. Medians of several runs.
+// the bytes. Also, inside this process: Archive::write, Archive::make (and
+// its first run alone, which pays for touching fresh memory), and a plain
+// read of the file's bytes. Medians of several runs.
 // Usage: bench_archive_roundtrip [runs]
 #include <chrono>
 #include <cstdio>
@@ -63,7 +64,9 @@ Coff* member(int k) {
   return coff;
 }
 
-template <class Operation> double medianMilliseconds(int runs, Operation operation) {
+// The median of several runs; first, when given, gets the time of the first
+// run, which meets memory that the process has not touched before.
+template <class Operation> double medianMilliseconds(int runs, Operation operation, double* first = nullptr) {
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
     auto start = std::chrono::steady_clock::now();
@@ -73,6 +76,8 @@ template <class Operation> double medianMilliseconds(int runs, Operation operati
     }
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
+  if (first != nullptr)
+    *first = times.front();
   return median(times);
 }
 
@@ -87,11 +92,15 @@ void measure(int members, int runs, const TempDir& dir) {
   }
   double writeTime = medianMilliseconds(runs, [&] { return archive.write(); });
   uint64_t bytes = readFile(archive.cFileName).size();
-  double readTime = medianMilliseconds(runs, [&] {
-    std::unique_ptr<Archive> back(Archive::make(archive.cFileName));
-    return back && back->cMemberList.size() == archive.cMemberList.size() &&
-           back->cExtSymbols.size() == archive.cExtSymbols.size();
-  });
+  double firstReadTime = 0;
+  double readTime = medianMilliseconds(
+      runs,
+      [&] {
+        std::unique_ptr<Archive> back(Archive::make(archive.cFileName));
+        return back && back->cMemberList.size() == archive.cMemberList.size() &&
+               back->cExtSymbols.size() == archive.cExtSymbols.size();
+      },
+      &firstReadTime);
   double bytesTime = medianMilliseconds(runs, [&] {
     std::vector<char> content;
     return platform::readWholeFile(archive.cFileName, content) && content.size() == bytes;
@@ -99,8 +108,9 @@ void measure(int members, int runs, const TempDir& dir) {
   Comparison processes = compareAlternating({{binDirectory() + "/vandry", "/q", "/t", archive.cFileName}, "", nullptr},
                                             {{"cat", archive.cFileName}, "", nullptr}, runs);
   std::printf("%d members, %.1f MB:\n", members, bytes / 1e6);
-  std::printf("  in this process: Archive::write %.1f ms, Archive::make %.1f ms, the bytes alone %.1f ms\n",
-              writeTime, readTime, bytesTime);
+  std::printf("  in this process: Archive::write %.1f ms, Archive::make %.1f ms (the first %.1f ms), the bytes "
+              "alone %.1f ms\n",
+              writeTime, readTime, firstReadTime, bytesTime);
   std::printf("  as processes: vandry /q /t %.1f ms, cat > /dev/null %.1f ms, ratio %.2f\n", processes.first * 1000,
               processes.second * 1000, processes.ratio);
 }

@@ -66,11 +66,13 @@ std::string randomSuffix() {
 }
 
 // A new file beside the target, with the mode a new file gets (0666 less the
-// umask), or -1.
+// umask), or -1. Its name is the target's, cut so that the whole fits in the
+// longest name a directory takes (255 bytes).
 int createTemporary(const std::string& target, std::string& temporary) {
   std::string::size_type slash = target.find_last_of('/');
   std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  name = name.substr(0, 200);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = directory + "." + name + "." + randomSuffix();
     int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

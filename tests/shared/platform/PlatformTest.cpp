@@ -69,6 +69,14 @@ TEST(Platform, AtomicFileReplacesOnlyOnCommit) {
   std::fputs("data", full.file());
   EXPECT_FALSE(full.commit()) << "a failed flush is a failed write";
   EXPECT_EQ(platform::AtomicFile(dir.file("missing/out.bin")).file(), nullptr);
+
+  // The temporary name must fit where the target's name just fits.
+  std::string longest = dir.file(std::string(255, 'n'));
+  platform::AtomicFile named(longest);
+  ASSERT_TRUE(named.opened());
+  EXPECT_EQ(named.write("long", 4), 4u);
+  EXPECT_TRUE(named.commit());
+  EXPECT_EQ(readFile(longest), "long");
 }
 
 TEST(Platform, WholeFilesAreReadAtOnce) {
