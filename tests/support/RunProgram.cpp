@@ -142,16 +142,38 @@ RunResult runInChildUnprivileged(const std::function<void()>& body) {
 std::string binDirectory() { return OSTREL_BIN_DIR; }
 std::string testsSourceDirectory() { return OSTREL_TESTS_SOURCE_DIR; }
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::string& workingDirectory) {
+namespace {
+
+RunResult execute(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& workingDirectory, bool fixedTime) {
   std::string path = programPath(program);
   return runForked([&] {
+    if (fixedTime) {
+      // The programs are dynamically linked: the preloaded library's time() is the one they call.
+      ::setenv("LD_PRELOAD", OSTREL_FIXED_TIME_LIBRARY, 1);
+      ::setenv("TZ", "UTC", 1);
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      std::string options = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+      ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+    }
     std::vector<char*> argv = argumentVector(path, arguments);
     if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0)
       std::_Exit(126);
     ::execv(path.c_str(), argv.data());
     std::_Exit(127);
   });
+}
+
+} // namespace
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& workingDirectory) {
+  return execute(program, arguments, workingDirectory, false);
+}
+
+RunResult runProgramAtFixedTime(const std::string& program, const std::vector<std::string>& arguments,
+                                const std::string& workingDirectory) {
+  return execute(program, arguments, workingDirectory, true);
 }
 
 RunResult runInChild(const std::function<void()>& body) {

@@ -19,6 +19,11 @@ struct RunResult {
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& workingDirectory = std::string());
 
+// The same with the program's clock fixed at kFixedTestTime (FixedTime.h) and
+// local time in UTC, so that the time stamps and dates it writes are known.
+RunResult runProgramAtFixedTime(const std::string& program, const std::vector<std::string>& arguments,
+                                const std::string& workingDirectory = std::string());
+
 // Runs body in a forked child with standard output captured; a body that
 // returns ends the child with status 0. This is how code that ends the process
 // (Error::terminate, fatal reports) is tested.

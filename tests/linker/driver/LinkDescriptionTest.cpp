@@ -10,14 +10,27 @@ namespace {
 std::string banner() { return std::string(Version::linker()) + "\n" + Version::notice() + "\n"; }
 std::string failure(const std::string& message) { return banner() + "Error - " + message + "\nErrors    : 1\n\n"; }
 
+struct LinkCase {
+  std::string commands;
+  std::string message;
+};
+
+// Links with the command file alone; each ends with its one message and status 1.
+void expectFailures(const std::vector<LinkCase>& cases) {
+  for (const LinkCase& c : cases) {
+    LinkDirectory dir;
+    dir.write("a.lkr", c.commands);
+    RunResult result = dir.link({"a.lkr"});
+    EXPECT_EQ(result.output, failure(c.message)) << c.commands;
+    EXPECT_EQ(result.status, 1) << c.commands;
+  }
+}
+
 // Each command file is rejected at one directive, with the linker's own text.
 TEST(LinkDescription, RejectedDirectivesEndTheRunWithTheirText) {
   const std::string page0 = "CODEPAGE NAME=p0 START=0 END=0x7FF\n";
   const std::string bank0 = "DATABANK NAME=b0 START=0x20 END=0x7F\n";
-  const struct {
-    std::string commands;
-    std::string message;
-  } cases[] = {
+  const std::vector<LinkCase> cases = {
       {"HEAP MINSIZE=0x40\nHEAP MINSIZE=0x10\n", "multiple min heap sizes declared: '64', '16'"},
       {page0 + "CODEPAGE NAME=p0 START=0x800 END=0xFFF\n", "duplicate definition of memory 'p0' "},
       // The name check comes before the overlap check.
@@ -43,21 +56,12 @@ TEST(LinkDescription, RejectedDirectivesEndTheRunWithTheirText) {
       {"FILES a.o\nFILES a.o\n", "mutliple inclusion of object file 'a.o' "},
       {"FILES x.lib\nFILES x.lib\n", "mutliple inclusion of library file 'x.lib' "},
   };
-  for (const auto& c : cases) {
-    LinkDirectory dir;
-    dir.write("a.lkr", c.commands);
-    RunResult result = dir.link({"a.lkr"});
-    EXPECT_EQ(result.output, failure(c.message)) << c.commands;
-    EXPECT_EQ(result.status, 1) << c.commands;
-  }
+  expectFailures(cases);
 }
 
 // Accepted descriptions let the run start: it stops only at the inputs.
 TEST(LinkDescription, AcceptedDescriptionsReachTheInputs) {
-  const struct {
-    std::string commands;
-    std::string message;
-  } cases[] = {
+  const std::vector<LinkCase> cases = {
       {"SHAREBANK NAME=s START=0x70 END=0x7F\nSHAREBANK NAME=s START=0xF0 END=0xFF\n",
        "no input object files specified."},
       // Program and data memory are separate address spaces; touching pages do not overlap.
@@ -70,13 +74,7 @@ TEST(LinkDescription, AcceptedDescriptionsReachTheInputs) {
       // Names are compared exactly.
       {"FILES A.O a.o\n", "could not find file 'A.O'."},
   };
-  for (const auto& c : cases) {
-    LinkDirectory dir;
-    dir.write("a.lkr", c.commands);
-    RunResult result = dir.link({"a.lkr"});
-    EXPECT_EQ(result.output, failure(c.message)) << c.commands;
-    EXPECT_EQ(result.status, 1) << c.commands;
-  }
+  expectFailures(cases);
 }
 
 TEST(LinkDescription, RepeatedSwitchesKeepTheFirstValue) {
