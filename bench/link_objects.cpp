@@ -16,6 +16,9 @@
 //
 //   bench_link_objects [COUNT...]     default: 500 2000 8000 objects
 //
+// The inputs are made under $TMPDIR/ostrel-bench-link and removed at the end,
+// unless OSTREL_BENCH_KEEP is set (to profile the link on them).
+//
 // For each count: the median wall time of the link and of the copy, the
 // median of their ratios, the link's peak resident memory (the child's
 // getrusage) and the input bytes.
@@ -181,6 +184,7 @@ std::string programDirectory() { return fs::read_symlink("/proc/self/exe").paren
 
 int main(int argc, char** argv) {
   const std::vector<int> counts = countsFromArguments(argc, argv, {500, 2000, 8000});
+  const bool keep = std::getenv("OSTREL_BENCH_KEEP") != nullptr;
   const char* base = std::getenv("TMPDIR");
   const fs::path root = fs::path(base != nullptr && *base != '\0' ? base : "/tmp") / "ostrel-bench-link";
   fs::remove_all(root);
@@ -241,8 +245,10 @@ int main(int argc, char** argv) {
                 median(linkSeconds), median(cpSeconds), median(ratios), megabytes,
                 megabytes * 1048576.0 / inputBytes, median(linkSeconds) * 1000.0 / n);
     std::fflush(stdout);
-    fs::remove_all(in);
+    if (!keep)
+      fs::remove_all(in);
   }
-  fs::remove_all(root);
+  if (!keep)
+    fs::remove_all(root);
   return 0;
 }
