@@ -46,6 +46,16 @@ struct Setup {
   const char* commands;
 };
 
+// The end of both fixed objects: the uninitialised data's label, and the
+// activation record of "main".
+#define FIXED_OBJECT_TAIL                                                                                                     \
+  "label count global\n"                                                                                              \
+  "  space 2\n"                                                                                                       \
+  "section .frame_main actrec\n"                                                                                      \
+  "label local\n"                                                                                                     \
+  "  space 1\n"                                                                                                       \
+  "extern _stack\n"
+
 const Setup kSetups[] = {
     {// Core14
      "processor K14-054\n"
@@ -68,13 +78,7 @@ const Setup kSetups[] = {
      "section .idata_fixed idata\n"
      "label value global\n"
      "  data 2A 00\n"
-     "section .udata_fixed udata\n"
-     "label count global\n"
-     "  space 2\n"
-     "section .frame_main actrec\n"
-     "label local\n"
-     "  space 1\n"
-     "extern _stack\n",
+     "section .udata_fixed udata\n" FIXED_OBJECT_TAIL,
      "CODEPAGE NAME=vectors START=0x0    END=0x4    PROTECTED FILL=0x3FFF\n"
      "CODEPAGE NAME=page0   START=0x5    END=0x7FF\n"
      "CODEPAGE NAME=page1   START=0x800  END=0xFFF\n"
@@ -106,13 +110,7 @@ const Setup kSetups[] = {
      "section .idata_fixed idata\n"
      "label value global\n"
      "  data 2A 00 01\n"
-     "section .udata_fixed udata access\n"
-     "label count global\n"
-     "  space 2\n"
-     "section .frame_main actrec\n"
-     "label local\n"
-     "  space 1\n"
-     "extern _stack\n",
+     "section .udata_fixed udata access\n" FIXED_OBJECT_TAIL,
      "CODEPAGE   NAME=vectors START=0x0    END=0x17    PROTECTED FILL=0xFFFF\n"
      "CODEPAGE   NAME=program START=0x18   END=0x7FFF\n"
      "ACCESSBANK NAME=access  START=0x0    END=0x5F\n"
