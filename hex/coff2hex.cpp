@@ -1,7 +1,10 @@
 #include "coff2hex.h"
 
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "Error.h"
 #include "Invariant.h"
@@ -50,20 +53,54 @@ bool coff2hex::addRange(const std::string& name, uint64_t byteAddress, Data byte
   return true;
 }
 
-bool coff2hex::addWholeSection(const std::string& name, uint64_t byteAddress, const Data& bytes) {
+namespace {
+
+// A section of odd length is made whole words by one more byte. Where another
+// section holds the byte at that address (on 8-bit program memory a ROM-data
+// section may start at any byte), the added byte is that section's, so that no
+// address of the HEX file gets two different values.
+Data paddedToWords(const Data& bytes, uint8_t pad) {
   Data copy(bytes);
   if (copy.size() % 2 != 0)
-    copy.append(Data(1));
-  return addRange(name, byteAddress, std::move(copy));
+    copy.append(Data(1, reinterpret_cast<const char*>(&pad)));
+  return copy;
+}
+
+// The byte that the code and ROM-data sections hold at a byte address, 0 where
+// none does; of overlapping sections the one that starts last, whose record a
+// HEX file gives last.
+class ProgramBytes {
+public:
+  void add(uint64_t byteAddress, const Data& bytes) { cSections.emplace_back(byteAddress, &bytes); }
+  void sort() {
+    std::stable_sort(cSections.begin(), cSections.end(),
+                     [](const Section& a, const Section& b) { return a.first < b.first; });
+  }
+  uint8_t at(uint64_t byteAddress) const {
+    auto after = std::upper_bound(cSections.begin(), cSections.end(), byteAddress,
+                                  [](uint64_t address, const Section& section) { return address < section.first; });
+    for (auto it = std::make_reverse_iterator(after); it != cSections.rend(); ++it)
+      if (byteAddress - it->first < it->second->size())
+        return it->second->bytes()[byteAddress - it->first];
+    return 0;
+  }
+
+private:
+  using Section = std::pair<uint64_t, const Data*>;
+  std::vector<Section> cSections; // by start address
+};
+
+} // namespace
+
+bool coff2hex::addWholeSection(const std::string& name, uint64_t byteAddress, const Data& bytes, uint8_t pad) {
+  return addRange(name, byteAddress, paddedToWords(bytes, pad));
 }
 
 // Walks the section in two-byte steps; each run of steps whose addresses lie in
 // a range becomes one HEX range. A run never continues into the next section.
 bool coff2hex::addSelectedRuns(const std::string& name, uint32_t paddr, uint32_t bytesPerWord, const Data& bytes,
-                               const std::list<AddrRange>& ranges) {
-  Data copy(bytes);
-  if (copy.size() % 2 != 0)
-    copy.append(Data(1));
+                               const std::list<AddrRange>& ranges, uint8_t pad) {
+  Data copy = paddedToWords(bytes, pad);
   const char* data = reinterpret_cast<const char*>(copy.bytes());
   bool open = false;
   uint64_t runStart = 0;
@@ -95,6 +132,13 @@ void coff2hex::setBaseName(const std::string& fileName) {
 Hex* coff2hex::transform(Coff& coff, std::list<AddrRange>& ranges) {
   uint32_t bytesPerWord = (coff.cOptHdr.rom_width_bits + 7) / 8;
   INVARIANT(bytesPerWord == 1 || bytesPerWord == 2);
+  struct Candidate {
+    std::string name;
+    uint32_t paddr;
+    const Data* bytes;
+  };
+  std::vector<Candidate> candidates;
+  ProgramBytes program;
   for (const auto& entry : coff.cScnHdr) {
     Coff::ScnType type = Coff::getScnType(entry.second);
     if (type != Coff::code && type != Coff::romdata)
@@ -102,9 +146,16 @@ Hex* coff2hex::transform(Coff& coff, std::list<AddrRange>& ranges) {
     auto raw = coff.cRawData.find(entry.first);
     if (raw == coff.cRawData.end() || raw->second.size() == 0)
       continue;
-    uint32_t paddr = entry.second.s_paddr;
-    bool added = ranges.empty() ? addWholeSection(entry.first, uint64_t(paddr) * bytesPerWord, raw->second)
-                                : addSelectedRuns(entry.first, paddr, bytesPerWord, raw->second, ranges);
+    candidates.push_back({entry.first, entry.second.s_paddr, &raw->second});
+    program.add(uint64_t(entry.second.s_paddr) * bytesPerWord, raw->second);
+  }
+  program.sort();
+  for (const Candidate& section : candidates) {
+    const uint64_t byteAddress = uint64_t(section.paddr) * bytesPerWord;
+    const uint8_t pad = program.at(byteAddress + section.bytes->size());
+    bool added = ranges.empty()
+                     ? addWholeSection(section.name, byteAddress, *section.bytes, pad)
+                     : addSelectedRuns(section.name, section.paddr, bytesPerWord, *section.bytes, ranges, pad);
     if (!added)
       return nullptr;
   }

@@ -18,9 +18,10 @@ public:
   static bool isValidAddr(uint64_t addr, const std::list<AddrRange>& ranges);
 
 private:
-  bool addWholeSection(const std::string& name, uint64_t byteAddress, const Data& bytes);
+  // pad: the byte that makes a section of odd length whole words.
+  bool addWholeSection(const std::string& name, uint64_t byteAddress, const Data& bytes, uint8_t pad);
   bool addSelectedRuns(const std::string& name, uint32_t paddr, uint32_t bytesPerWord, const Data& bytes,
-                       const std::list<AddrRange>& ranges);
+                       const std::list<AddrRange>& ranges, uint8_t pad);
   bool addRange(const std::string& name, uint64_t byteAddress, Data bytes);
   void setBaseName(const std::string& fileName);
 };

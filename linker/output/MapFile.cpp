@@ -140,8 +140,20 @@ private:
   // ".file" opens one, each ".eof" closes the innermost. An ".eof" with none
   // open closes nothing, and a ".file" without its auxiliary entry opens a
   // file without a name.
+  static bool listed(const syment& sym) {
+    return sym.n_scnum > 0 && (sym.n_sclass == C_EXT || sym.n_sclass == C_STAT || sym.n_sclass == C_LABEL);
+  }
+
   void collectSymbols() {
     const std::vector<syment>& table = cOutput.cSymTbl;
+    // Room for all the records at once: with tens of thousands of symbols a
+    // doubling vector would hold two copies at the map's peak of memory.
+    std::size_t inProgram = 0, inData = 0;
+    for (uint64_t i = 0; i < table.size(); i = nextPrimary(table[i], i, table.size()))
+      if (listed(table[i]))
+        ++(locationOf(typeOfSection(table[i].n_scnum)) == SectionInfo::progMem ? inProgram : inData);
+    cProgSymbols.reserve(inProgram);
+    cDataSymbols.reserve(inData);
     std::vector<std::string> files;
     for (uint64_t i = 0; i < table.size(); i = nextPrimary(table[i], i, table.size())) {
       const syment& sym = table[i];
@@ -152,7 +164,7 @@ private:
       } else if (name == ".eof" && !files.empty()) {
         files.pop_back();
       }
-      if (sym.n_scnum <= 0 || (sym.n_sclass != C_EXT && sym.n_sclass != C_STAT && sym.n_sclass != C_LABEL))
+      if (!listed(sym))
         continue;
       SymbolInfo symbol(name, sym.n_value, locationOf(typeOfSection(sym.n_scnum)),
                         sym.n_sclass == C_EXT ? SymbolInfo::ext : SymbolInfo::stat,

@@ -124,6 +124,13 @@ bool Linker::buildOutputSymbolTbl(std::string& err) {
     return true;
   Debug trace("Linker::buildOutputSymbolTbl");
   SymbolTableJoin join(cOutput);
+  // The table takes every entry of every input: one allocation, not a doubling
+  // that holds the old and the new copy at once.
+  uint64_t entries = 0;
+  for (const Coff* coff : cCoff)
+    entries += coff->cSymTbl.size();
+  cOutput.cSymTbl.reserve(cOutput.cSymTbl.size() + entries);
+  cOutput.cAuxType.reserve(cOutput.cAuxType.size() + entries);
   cSymTblOffset.assign(cCoff.size(), 0);
   uint32_t base = 0;
   for (std::vector<Coff*>::size_type input = 0; input < cCoff.size(); ++input) {

@@ -132,6 +132,37 @@ void Linker::mergeStringTbls() {
     replaceStringTbl(*coff, merged);
 }
 
+namespace {
+
+// The walk over the primary entries steps over n_numaux slots, whatever the
+// reader took them for; the reader decides by the slots' kinds (cAuxType). The
+// two disagree on bad input only: the slots of a symbol whose kind the reader
+// does not know are entries of their own to it, and so is the file-name slot
+// of a C_FILE symbol not named ".file". Such slots go into the executable
+// unchanged, where every reader takes them as the input's reader did: their
+// names are renumbered too, or a link that succeeds would write an executable
+// whose own readers find the names missing, or find other names.
+void renumberReaderEntries(Coff& coff, const std::vector<bool>& renumbered, const Renumbering& renumbering) {
+  std::vector<syment>& table = coff.cSymTbl;
+  uint32_t offset = 0;
+  for (std::size_t i = 0; i < table.size() && i < coff.cAuxType.size(); ++i) {
+    if (renumbered[i])
+      continue;
+    if (coff.cAuxType[i] == AUX_NONE && Coff::needsString(table[i])) {
+      if (!renumbering.find(table[i]._n_offset, offset))
+        Coff::getName(table[i], coff.cStrTbl);
+      table[i]._n_offset = offset;
+    } else if (coff.cAuxType[i] == AUX_FILE) {
+      aux_file& aux = auxAs<aux_file>(table[i]);
+      if (!renumbering.find(aux.x_offset, offset))
+        Coff::getName(aux, coff.cStrTbl);
+      aux.x_offset = offset;
+    }
+  }
+}
+
+} // namespace
+
 // A reference that the input's own table cannot resolve ends the program
 // through the fatal report of Coff::getName, as every name lookup does.
 void Linker::replaceStringTbl(Coff& coff, const MergedStrings& merged) {
@@ -150,12 +181,15 @@ void Linker::replaceStringTbl(Coff& coff, const MergedStrings& merged) {
   }
 
   std::vector<syment>& table = coff.cSymTbl;
+  std::vector<bool> renumbered(table.size(), false);
   for (uint64_t i = 0; i < table.size(); i = nextPrimary(table[i], i, table.size())) {
     syment& sym = table[i];
+    renumbered[i] = true;
     const bool isFile = Coff::getName(sym, coff.cStrTbl) == ".file";
     // A ".file" entry without an aux entry has no file name: the slot after
     // it is the next entry, and stays as it is.
     if (isFile && sym.n_numaux > 0 && i + 1 < table.size()) {
+      renumbered[i + 1] = true;
       aux_file& aux = auxAs<aux_file>(table[i + 1]);
       if (trace)
         traceFile(coff, aux);
@@ -178,5 +212,6 @@ void Linker::replaceStringTbl(Coff& coff, const MergedStrings& merged) {
     }
   }
 
+  renumberReaderEntries(coff, renumbered, renumbering);
   coff.cStrTbl = renumberedTable(coff.cStrTbl, renumbering);
 }

@@ -36,24 +36,44 @@ bool selected(uint64_t address, const std::list<AddrRange>& ranges) {
 // ranges every byte of each code and ROM-data section, with an odd length made
 // even by a zero; with ranges each two-byte step whose location lies in one.
 // Sections may overlap, so an address may have more than one candidate.
+// The byte that pads a section of odd length is the byte another section
+// holds at that address, or 0 where none does.
 Candidates expectedBytes(const Coff& coff, const std::list<AddrRange>& ranges) {
   Candidates candidates;
   const uint64_t bytesPerWord = (coff.cOptHdr.rom_width_bits + 7) / 8;
+  std::vector<std::pair<uint64_t, std::vector<uint8_t>>> sections;
   for (const auto& section : coff.cScnHdr) {
     Coff::ScnType type = Coff::getScnType(section.second);
     auto contents = coff.cRawData.find(section.first);
     if ((type != Coff::code && type != Coff::romdata) || contents == coff.cRawData.end() ||
         contents->second.size() == 0)
       continue;
-    std::vector<uint8_t> bytes(contents->second.bytes(), contents->second.bytes() + contents->second.size());
-    if (bytes.size() % 2 != 0)
-      bytes.push_back(0);
-    const uint64_t paddr = section.second.s_paddr;
+    sections.emplace_back(uint64_t(section.second.s_paddr),
+                          std::vector<uint8_t>(contents->second.bytes(),
+                                               contents->second.bytes() + contents->second.size()));
+  }
+  auto padsAt = [&](uint64_t byteAddress) {
+    std::set<uint8_t> pads;
+    for (const auto& other : sections)
+      if (other.first * bytesPerWord <= byteAddress && byteAddress - other.first * bytesPerWord < other.second.size())
+        pads.insert(other.second[byteAddress - other.first * bytesPerWord]);
+    if (pads.empty())
+      pads.insert(0);
+    return pads;
+  };
+  for (const auto& section : sections) {
+    const uint64_t paddr = section.first;
+    const std::vector<uint8_t>& bytes = section.second;
     for (uint64_t o = 0; o < bytes.size(); o += 2) {
       if (!ranges.empty() && !selected(paddr + o / bytesPerWord, ranges))
         continue;
       candidates[paddr * bytesPerWord + o].insert(bytes[o]);
-      candidates[paddr * bytesPerWord + o + 1].insert(bytes[o + 1]);
+      const uint64_t next = paddr * bytesPerWord + o + 1;
+      if (o + 1 < bytes.size())
+        candidates[next].insert(bytes[o + 1]);
+      else
+        for (uint8_t pad : padsAt(next))
+          candidates[next].insert(pad);
     }
   }
   return candidates;

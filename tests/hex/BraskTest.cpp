@@ -140,9 +140,14 @@ TEST(Brask, SectionSelection) {
       {"a range over two following sections gives two ranges",
        executable({{"a", kCode, 0, "\x01\x02"}, {"b", kCode, 1, "\x03\x04"}}), {"/r", "0-1"},
        ":020000040000FA\n:020000000102FB\n:020002000304F5\n:00000001FF\n"},
-      {"8-bit words, overlapping sections: the padded zero comes first",
+      // On 8-bit words a section may start at any byte: the byte that makes an
+      // odd section whole words is the next section's, so no address gets two values.
+      {"8-bit words, a section right after an odd one: the padding is its first byte",
        executable({{"a", kRomData, 0x100, "\x01\x02\x03"}, {"b", kCode, 0x103, "\x09\x08"}}, kCore16E, 8), {},
-       ":020000040000FA\n:0401000001020300F5\n:020103000908E9\n:00000001FF\n"},
+       ":020000040000FA\n:0401000001020309EC\n:020103000908E9\n:00000001FF\n"},
+      {"8-bit words, the same with /r: the selected last step is padded alike",
+       executable({{"a", kRomData, 0x100, "\x01\x02\x03"}, {"b", kCode, 0x103, "\x09\x08"}}, kCore16E, 8),
+       {"/r", "0x102-0x102"}, ":020000040000FA\n:020102000309EF\n:00000001FF\n"},
       // Only the width counts: the processor code is not looked up.
       {"unknown processor, 14-bit words", executable({{".code", kCode, 0x10, "\x01\x02"}}, 0x1234, 14), {},
        ":020000040000FA\n:020020000102DB\n:00000001FF\n"},

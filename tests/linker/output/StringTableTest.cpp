@@ -145,6 +145,35 @@ TEST(MergedStringTable, RenumbersFileNamesThroughTheAuxEntryOfEachFileEntry) {
     EXPECT_EQ(std::memcmp(&after[k], &before[k], sizeof(syment)), 0) << "slot " << k;
 }
 
+// Slots that the walk over the primary entries steps over but that the reader
+// took for entries of their own: the "aux" slot of a symbol whose kind the
+// reader does not know (an entry with a long name to it), and the file-name
+// slot of a C_FILE symbol not named ".file". They reach the executable as they
+// are, so their names must name the same strings in the merged table.
+TEST(MergedStringTable, RenumbersTheSlotsThatTheReaderTookForEntries) {
+  CoffBuilder object;
+  object.addSection({".code", STYP_TEXT, std::string(2, '\0')});
+  object.addSymbol(longName("zzz_symbol_name"));
+  const uint32_t slotName = object.addString("slot_long_name");
+  // 1, 2: a static symbol of no kind the reader knows, claiming one aux slot.
+  object.addSymbol({"plain", 0, 1, 0, C_STAT,
+                    {CoffBuilder::raw(std::string(4, '\0') + CoffBuilder::u32(slotName) + std::string(4, '\0') +
+                                      CoffBuilder::u16(1) + CoffBuilder::u16(0) + std::string(1, char(C_EXT)))}});
+  // 3, 4: a C_FILE symbol under another name.
+  object.addSymbol({"source", 0, N_DEBUG, 0, C_FILE, {CoffBuilder::file("main.c")}});
+
+  Linker linker;
+  addInput(linker, withSymbols({longName("aaa_first")}), "first.o");
+  Coff& coff = addInput(linker, object, "a.o");
+  ASSERT_EQ(coff.cAuxType, (std::vector<int>{AUX_NONE, AUX_NONE, AUX_NONE, AUX_NONE, AUX_FILE}));
+  linker.mergeStringTbls();
+
+  EXPECT_EQ(linker.cOutput.cStrTbl,
+            (Table{{4, "aaa_first"}, {14, "main.c"}, {21, "slot_long_name"}, {36, "zzz_symbol_name"}}));
+  EXPECT_EQ(uint32_t(coff.cSymTbl[2]._n_offset), 21u);
+  EXPECT_EQ(uint32_t(auxAs<aux_file>(coff.cSymTbl[4]).x_offset), 14u);
+}
+
 // A GNU object gets its file names into its table from the aux entries,
 // an empty name too. At the front of the output's table an empty string
 // would end a reader's walk before every name; the empty name reads from the
