@@ -73,7 +73,7 @@ inline Coff* input(int k, int inputs, int symbols, int relocations) {
 
   static const uint16_t types[] = {RELOCT_CALL,  RELOCT_GOTO, RELOCT_CALL2, RELOCT_LOW, RELOCT_HIGH,
                                    RELOCT_UPPER, RELOCT_F,    RELOCT_FF1,   RELOCT_ALL, RELOCT_LFSR2};
-  std::list<reloc>& relocs = coff->cRelocs[".code"];
+  std::vector<reloc>& relocs = coff->cRelocs[".code"];
   for (int r = 0; r < relocations; ++r) {
     reloc rel;
     rel.r_vaddr = 2 * static_cast<uint32_t>(r);
@@ -82,7 +82,7 @@ inline Coff* input(int k, int inputs, int symbols, int relocations) {
     rel.r_type = types[r % 10];
     relocs.push_back(rel);
   }
-  std::list<coff_lineno>& lines = coff->cLineInfo[".code"];
+  std::vector<coff_lineno>& lines = coff->cLineInfo[".code"];
   for (uint32_t offset = 0; offset < codeBytes; offset += 8) {
     coff_lineno line;
     std::memset(&line, 0, sizeof line);

@@ -5,6 +5,7 @@
 // time of each step at the sizes given as f:c:r (default 5000:20000:1000 and
 // 10000:40000:2000), then for a chain of 100000 calls with a record on every
 // thousandth function.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +28,7 @@ struct Program {
 syment functionEntry(const std::string& name, uint32_t numaux) {
   syment sym;
   std::memset(&sym, 0, sizeof sym);
-  std::strncpy(sym._n_name, name.c_str(), 8);
+  std::memcpy(sym._n_name, name.c_str(), std::min<std::size_t>(name.size(), 8));
   sym.n_scnum = 1;
   sym.n_type = 0x20;
   sym.n_sclass = C_EXT;

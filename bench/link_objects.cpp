@@ -173,11 +173,6 @@ Run runChild(const std::string& program, const std::vector<std::string>& argumen
   return run;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 std::string programDirectory() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
 
 } // namespace

@@ -10,8 +10,10 @@ bool Linker::run(std::string& err) {
   if (cOutputFile.empty())
     cOutputFile = "a.out";
 
-  if (!buildCoffs(err) || !buildLibs(err) || !importLibraryMembers(err) || !verifyProcessor(err) ||
-      !buildSectionAttribs(err) || !verifySectionDesc(err))
+  if (!buildCoffs(err) || !buildLibs(err) || !importLibraryMembers(err))
+    return false;
+  releaseLibraries();
+  if (!verifyProcessor(err) || !buildSectionAttribs(err) || !verifySectionDesc(err))
     return false;
 
   mergeStringTbls();
@@ -38,6 +40,7 @@ bool Linker::run(std::string& err) {
     return false;
   if (!buildOutputHoles(err) || !verifyOutputCounts(err))
     return false;
+  releaseInputs();
 
   cOutput.preWrite();
   if (!cOutput.verify()) {
@@ -49,4 +52,25 @@ bool Linker::run(std::string& err) {
   if (!cMapFile.empty() && !MapFile::write(cMapFile, cOutput, calcProgMemSize()))
     return false;
   return true;
+}
+
+// The imported members are copies of their own: nothing reads the libraries
+// after the import, and a large link should not hold them while it grows.
+void Linker::releaseLibraries() {
+  for (Archive* archive : cArchives)
+    delete archive;
+  cArchives.clear();
+}
+
+// Once the output holds all it takes from the inputs, they go, with every
+// table that points into them, so that the executable and the map file are
+// not written while the inputs are still held.
+void Linker::releaseInputs() {
+  cExtSymDef.clear();
+  cExtRefDef.clear();
+  cScnActRec.clear();
+  cFuncNumber.clear();
+  for (Coff* coff : cCoff)
+    delete coff;
+  cCoff.clear();
 }

@@ -52,6 +52,8 @@ public:
 
   void print(std::ostream& os);
   bool run(std::string& err);
+  void releaseLibraries();
+  void releaseInputs();
 
   // The link description (LinkDescription.cpp).
   bool AddMinHeapSize(uint32_t size, std::string& err) override;

@@ -18,10 +18,10 @@ bool Linker::buildOutputLineInfo(std::string&) {
       std::map<std::string, Coff::ScnType>::const_iterator type = cScnType.find(name);
       if (type == cScnType.end() || type->second != Coff::code)
         continue;
-      std::map<std::string, std::list<coff_lineno>>::const_iterator lines = coff.cLineInfo.find(name);
+      std::map<std::string, std::vector<coff_lineno>>::const_iterator lines = coff.cLineInfo.find(name);
       if (lines == coff.cLineInfo.end() || lines->second.empty())
         continue;
-      std::list<coff_lineno>& output = cOutput.cLineInfo[name];
+      std::vector<coff_lineno>& output = cOutput.cLineInfo[name];
       for (coff_lineno line : lines->second) {
         uint32_t srcndx = line.l_srcndx;
         uint32_t fcnndx = line.l_fcnndx;

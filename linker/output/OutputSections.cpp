@@ -74,12 +74,12 @@ bool Linker::verifyOutputCounts(std::string& err) {
     err = countMessage("the executable", cOutput.cScnNum.size(), "sections");
     return false;
   }
-  for (const std::pair<const std::string, std::list<reloc>>& relocs : cOutput.cRelocs)
+  for (const std::pair<const std::string, std::vector<reloc>>& relocs : cOutput.cRelocs)
     if (relocs.second.size() > kLargestCount) {
       err = countMessage("section '" + relocs.first + "'", relocs.second.size(), "relocations");
       return false;
     }
-  for (const std::pair<const std::string, std::list<coff_lineno>>& lines : cOutput.cLineInfo)
+  for (const std::pair<const std::string, std::vector<coff_lineno>>& lines : cOutput.cLineInfo)
     if (lines.second.size() > kLargestCount) {
       err = countMessage("section '" + lines.first + "'", lines.second.size(), "line numbers");
       return false;

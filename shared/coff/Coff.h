@@ -99,8 +99,8 @@ public:
   std::map<int, std::string> cScnNum;
   std::map<std::string, scnhdr> cScnHdr;
   std::map<std::string, Data> cRawData;
-  std::map<std::string, std::list<reloc>> cRelocs;
-  std::map<std::string, std::list<coff_lineno>> cLineInfo;
+  std::map<std::string, std::vector<reloc>> cRelocs;
+  std::map<std::string, std::vector<coff_lineno>> cLineInfo;
   std::vector<syment> cSymTbl;
   std::vector<int> cAuxType;
   std::map<int, std::string> cStrTbl;

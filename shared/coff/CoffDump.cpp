@@ -186,12 +186,12 @@ void Coff::print(std::ostream& os) {
     const std::string& name = number.second;
     ::print(cScnHdr[name], os);
     os << std::endl;
-    const std::list<coff_lineno>& lines = cLineInfo[name];
+    const std::vector<coff_lineno>& lines = cLineInfo[name];
     for (const coff_lineno& line : lines)
       ::print(line, os);
     if (!lines.empty())
       os << std::endl;
-    const std::list<reloc>& relocs = cRelocs[name];
+    const std::vector<reloc>& relocs = cRelocs[name];
     for (const reloc& rel : relocs)
       ::print(rel, os);
     if (!relocs.empty())

@@ -206,7 +206,7 @@ void layOut(Coff& coff, bool trace) {
 // list serves every function of the section.
 using FunctionLines = std::unordered_map<uint32_t, std::vector<uint32_t>>;
 
-FunctionLines functionLinesOf(const std::list<coff_lineno>& lines) {
+FunctionLines functionLinesOf(const std::vector<coff_lineno>& lines) {
   FunctionLines index;
   uint32_t k = 0;
   for (const coff_lineno& line : lines) {

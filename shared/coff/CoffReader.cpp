@@ -304,7 +304,7 @@ private:
     const char* records = table(hdr.s_lnnoptr, hdr.s_nlnno, lineSize());
     if (records == nullptr)
       return fail("could not read line numbers.");
-    std::list<coff_lineno>& lines = cCoff->cLineInfo[name];
+    std::vector<coff_lineno>& lines = cCoff->cLineInfo[name];
     if (!cGnu) {
       const coff_lineno* native = reinterpret_cast<const coff_lineno*>(records);
       lines.insert(lines.end(), native, native + hdr.s_nlnno);
@@ -319,7 +319,7 @@ private:
 
   // A GNU record with line 0 starts a function and stores nothing; the lines
   // after it carry that function's index. Each section starts with index 0.
-  static void appendGnuLines(const gnu_lineno* records, uint64_t count, std::list<coff_lineno>& lines) {
+  static void appendGnuLines(const gnu_lineno* records, uint64_t count, std::vector<coff_lineno>& lines) {
     uint32_t function = 0;
     for (uint64_t k = 0; k < count; ++k) {
       if (records[k].l_lnno == 0) {
@@ -342,7 +342,7 @@ private:
     const char* records = table(hdr.s_relptr, hdr.s_nreloc, relocSize());
     if (records == nullptr)
       return fail("could not read relocation info.");
-    std::list<reloc>& relocs = cCoff->cRelocs[name];
+    std::vector<reloc>& relocs = cCoff->cRelocs[name];
     if (!cGnu) {
       const reloc* native = reinterpret_cast<const reloc*>(records);
       relocs.insert(relocs.end(), native, native + hdr.s_nreloc);

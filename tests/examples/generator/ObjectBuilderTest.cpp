@@ -102,7 +102,7 @@ TEST_P(ObjectBuilder, CountsInLocationsOfTheSectionsMemory) {
   EXPECT_EQ(int16_t(auxAs<aux_fcn>(t[9]).x_actscnum), 0);
   EXPECT_EQ(Coff::getName(t[11], coff.cStrTbl), ".eof");
 
-  const std::list<coff_lineno>& lines = coff.cLineInfo.at(".c");
+  const std::vector<coff_lineno>& lines = coff.cLineInfo.at(".c");
   std::vector<uint32_t> addresses, functions;
   for (const coff_lineno& line : lines) {
     addresses.push_back(uint32_t(line.l_paddr));

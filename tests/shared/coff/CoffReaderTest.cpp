@@ -18,14 +18,14 @@ std::string contentsOf(const Data& data) {
   return std::string(reinterpret_cast<const char*>(data.bytes()), data.size());
 }
 
-std::string relocBytes(const std::list<reloc>& relocs) {
+std::string relocBytes(const std::vector<reloc>& relocs) {
   std::string bytes;
   for (const reloc& r : relocs)
     bytes += bytesOf(r);
   return bytes;
 }
 
-std::string lineBytes(const std::list<coff_lineno>& lines) {
+std::string lineBytes(const std::vector<coff_lineno>& lines) {
   std::string bytes;
   for (const coff_lineno& line : lines)
     bytes += bytesOf(line);
