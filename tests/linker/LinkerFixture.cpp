@@ -221,3 +221,10 @@ std::string programWords(const std::vector<uint16_t>& words) {
 }
 
 bool LinkDirectory::exists(const std::string& name) const { return platform::pathExists(cDir.file(name)); }
+
+std::string sectionBytes(const Coff& coff, const std::string& section) {
+  auto data = coff.cRawData.find(section);
+  return data == coff.cRawData.end()
+             ? std::string()
+             : std::string(reinterpret_cast<const char*>(data->second.bytes()), data->second.size());
+}

@@ -106,6 +106,8 @@ const uint32_t kCore16ECode = 0x01ac; // K16E-172: 128 KiB of program memory
 
 // Instruction words as section contents, each low byte first.
 std::string programWords(const std::vector<uint16_t>& words);
+// The bytes that a Coff holds for a section; empty when it holds none.
+std::string sectionBytes(const Coff& coff, const std::string& section);
 
 // A directory with the files of one link: objects written from fixture
 // builders, command files and libraries, and _ostrel run on them there.

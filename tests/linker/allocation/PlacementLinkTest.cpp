@@ -72,13 +72,6 @@ std::unique_ptr<Coff> linkObjects(const LinkDirectory& dir, const std::vector<Co
   return dir.readExecutable("a.out");
 }
 
-std::string bytesOf(const Coff& coff, const std::string& section) {
-  auto data = coff.cRawData.find(section);
-  return data == coff.cRawData.end()
-             ? std::string()
-             : std::string(reinterpret_cast<const char*>(data->second.bytes()), data->second.size());
-}
-
 const uint32_t kCode = STYP_TEXT, kIdata = STYP_DATA, kUdata = STYP_BSS, kRom = STYP_ROMDATA;
 
 TEST(PlacementLink, SectionsTakeTheirPlacesPhaseByPhase) {
@@ -193,7 +186,7 @@ TEST(PlacementLink, SectionsTakeTheirPlacesPhaseByPhase) {
       EXPECT_EQ(starts[expected.first], expected.second) << expected.first;
     }
     for (const auto& expected : c.contents)
-      EXPECT_EQ(bytesOf(*coff, expected.first), expected.second) << expected.first;
+      EXPECT_EQ(sectionBytes(*coff, expected.first), expected.second) << expected.first;
   }
 }
 
@@ -229,8 +222,8 @@ TEST(PlacementLink, OddPartsInTwoByteLocations) {
                                            "DATABANK NAME=gpr0 START=0x20 END=0x6F\n");
   ASSERT_NE(coff, nullptr);
   EXPECT_EQ(startsIn(*coff), (std::map<std::string, uint32_t>{{".cinit", 0x000}, {".code", 0x002}, {"tab", 0x007}}));
-  EXPECT_EQ(bytesOf(*coff, ".code"), std::string("\x06\x20\x7F\x00\x08\x00\x55\x00\x00\x30", 10));
-  EXPECT_EQ(bytesOf(*coff, "tab"), std::string("\x11\x00\x22", 3));
+  EXPECT_EQ(sectionBytes(*coff, ".code"), std::string("\x06\x20\x7F\x00\x08\x00\x55\x00\x00\x30", 10));
+  EXPECT_EQ(sectionBytes(*coff, "tab"), std::string("\x11\x00\x22", 3));
   // fa, target (a reference), lb, tb, target.
   ASSERT_EQ(coff->cSymTbl.size(), 5u);
   EXPECT_EQ(coff->cSymTbl[0].n_value, 0x002u);
@@ -245,32 +238,43 @@ TEST(PlacementLink, OddPartsInTwoByteLocations) {
 // Activation records of functions that are never active together share
 // bytes; a record goes after every record it shares a byte with whose
 // function reaches its own or is reached by it. Records are taken from the
-// greatest name down into one bundle in the unprotected DATABANK, from 0x20.
+// greatest name down into bundles, each in the largest hole of the last
+// unprotected DATABANK that has one.
 TEST(PlacementLink, OverlaidActivationRecords) {
+  const std::string banks = "DATABANK NAME=gpr0 START=0x20 END=0x6F\n"
+                            "DATABANK NAME=gpr1 START=0xA0 END=0xEF PROTECTED\n";
   const struct {
     const char* what;
     std::vector<TestFunction> functions;
+    std::string banks;
     std::map<std::string, uint32_t> starts;
   } cases[] = {
       // fy calls fz and fx: z at 0 and y at 1; x interferes with y only, and
       // though it could share z's byte it would cover y's: it goes to 2.
       {"z, y and x",
        {{"main", {"fy"}}, {"fy", {"fz", "fx"}, 1}, {"fz", {}, 1}, {"fx", {}, 4}},
+       banks,
        {{"fz_ar", 0x20}, {"fy_ar", 0x21}, {"fx_ar", 0x22}}},
       // A chain main, f, g lies end to end: main 0-1, g 3, f 4-6 (after the
       // routine at 2, which every function that main reaches may be
       // interrupted by, and after g); idle is reached by nothing and shares 0.
       {"a call chain and an interrupt routine",
        {{"main", {"f"}, 2}, {"f", {"g"}, 3}, {"g", {}, 1}, {"idle", {}, 4}, {"isr", {}, 1, 1}},
+       banks,
        {{"main_ar", 0x20}, {"isr_ar", 0x22}, {"idle_ar", 0x20}, {"g_ar", 0x23}, {"f_ar", 0x24}}},
+      // The first bundle fills the last bank, f3's record alone; the bank
+      // has no hole left, so the next bundle goes to the one before it.
+      {"bundles in two banks",
+       {{"main", {"f3"}}, {"f3", {"f2"}, 4}, {"f2", {"f1"}, 2}, {"f1", {}, 2}},
+       "DATABANK NAME=gpr0 START=0x20 END=0x6F\n"
+       "DATABANK NAME=gpr1 START=0xA0 END=0xA3\n",
+       {{"f3_ar", 0xA0}, {"f2_ar", 0x20}, {"f1_ar", 0x22}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     LinkDirectory dir;
     std::unique_ptr<Coff> coff = linkObjects(dir, {functionsObject(kCore14Code, c.functions)},
-                                             "CODEPAGE NAME=page START=0 END=0x7FF\n"
-                                             "DATABANK NAME=gpr0 START=0x20 END=0x6F\n"
-                                             "DATABANK NAME=gpr1 START=0xA0 END=0xEF PROTECTED\n");
+                                             "CODEPAGE NAME=page START=0 END=0x7FF\n" + c.banks);
     ASSERT_NE(coff, nullptr);
     std::map<std::string, uint32_t> starts = startsIn(*coff);
     for (const auto& expected : c.starts)
@@ -323,15 +327,40 @@ TEST(PlacementLink, FailuresAndTheirMessages) {
     EXPECT_FALSE(dir.exists("a.out"));
   }
 
-  // A record larger than the largest hole fails in its empty bundle.
-  LinkDirectory dir;
-  dir.writeObject("a.o", functionsObject(kCore14Code, {{"main", {"f"}}, {"f", {}, 0x60}}));
-  dir.write("link.lkr", "CODEPAGE NAME=page0 START=0 END=0x7FF\nDATABANK NAME=gpr0 START=0x20 END=0x6F\n");
-  RunResult result = dir.link({"a.o", "link.lkr"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.output,
-            banner() + "Error - section 'f_ar' can not fit the section. Section 'f_ar' length=0x00000060\n"
-                       "Errors    : 1\n\n");
+  // Activation records: one larger than the largest hole fails in its empty
+  // bundle; one that no function owns, or a function whose record is no such
+  // section, ends the link before anything is placed.
+  CoffBuilder wrongRecord = functionsObject(kCore14Code, {{"main"}});
+  wrongRecord.addSymbol({"f", 0, 1, 0x20, C_STAT, {CoffBuilder::function(0, 0, 0, 0, 1)}});
+  CoffBuilder noSuchRecord = functionsObject(kCore14Code, {{"main"}});
+  noSuchRecord.addSymbol({"f", 0, 1, 0x20, C_STAT, {CoffBuilder::function(0, 0, 0, 0, 9)}});
+  CoffBuilder orphan = functionsObject(kCore14Code, {{"main"}});
+  orphan.addSection(sectionOfSize("orphan", STYP_ACTREC, 2));
+  const struct {
+    const char* what;
+    CoffBuilder object;
+    std::string message;
+  } records[] = {
+      {"a record too large", functionsObject(kCore14Code, {{"main", {"f"}}, {"f", {}, 0x60}}),
+       "section 'f_ar' can not fit the section. Section 'f_ar' length=0x00000060"},
+      {"a record that is no activation-record section", wrongRecord,
+       "function 'f' of file './a.o' names section '.text' for its activation record, which is no "
+       "activation-record section."},
+      {"a record the file does not have", noSuchRecord,
+       "function 'f' of file './a.o' names section number 9 for its activation record, which the file does not "
+       "have."},
+      {"a record of no function", orphan, "activation-record section 'orphan' of file './a.o' belongs to no function."},
+  };
+  for (const auto& c : records) {
+    SCOPED_TRACE(c.what);
+    LinkDirectory dir;
+    dir.writeObject("a.o", c.object);
+    dir.write("link.lkr", "CODEPAGE NAME=page0 START=0 END=0x7FF\nDATABANK NAME=gpr0 START=0x20 END=0x6F\n");
+    RunResult result = dir.link({"a.o", "link.lkr"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, banner() + "Error - " + c.message + "\nErrors    : 1\n\n");
+    EXPECT_FALSE(dir.exists("a.out"));
+  }
 }
 
 } // namespace

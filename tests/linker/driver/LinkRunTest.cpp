@@ -165,6 +165,46 @@ TEST(LinkRun, ErrorMapsAtEachPointOfTheRun) {
     }
 }
 
+// The call-graph steps end the program themselves, with status -1, before any
+// map is written: an older map stays as it was.
+TEST(LinkRun, CallGraphFailuresEndTheProgram) {
+  const struct {
+    std::vector<TestFunction> functions;
+    std::string message;
+  } cases[] = {
+      {{{"start", {"f"}}, {"f", {}, 2}}, "unable to resolve symbol 'main'"},
+      {{{"main", {"f"}}, {"f", {"main"}, 2}},
+       "Recursion not supported for functions with locals of \"overlay\" storage class: f"},
+      {{{"main", {"f"}}, {"f", {"*"}, 2}},
+       "higher order function calls not supported yet in the presence of the overlay storage class"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    LinkDirectory dir;
+    dir.writeObject("main.o", functionsObject(kCore14Code, c.functions));
+    dir.write("link.lkr", kCommands);
+    dir.write("link.map", kOldMap);
+    RunResult result = dir.link({"main.o", "link.lkr", "/m", "link.map"});
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.output, banner() + "Error - " + c.message + "\nErrors    : 1\n\n");
+    EXPECT_EQ(dir.read("link.map"), kOldMap);
+    EXPECT_FALSE(dir.exists("a.out"));
+  }
+}
+
+// A map that cannot be written fails the link, which has written its
+// executable all the same: the error map and the full map each report it.
+TEST(LinkRun, AMapThatCannotBeWrittenFailsTheLink) {
+  LinkDirectory dir;
+  dir.writeObject("main.o", mainObject(Variation()));
+  dir.write("link.lkr", kCommands);
+  RunResult result = dir.link({"main.o", "link.lkr", "/m", "missing/link.map"});
+  EXPECT_EQ(result.status, 1);
+  const std::string message = "Error - Could not open map file 'missing/link.map' for writing.\n";
+  EXPECT_EQ(result.output, banner() + message + message + "Errors    : 2\n\n");
+  EXPECT_TRUE(dir.exists("a.out"));
+}
+
 // The executable goes where /o says, else to a.out.
 TEST(LinkRun, ExecutableNamedByTheOutputSwitch) {
   LinkDirectory dir;

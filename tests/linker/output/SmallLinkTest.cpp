@@ -58,13 +58,6 @@ uint32_t valueOf(const Coff& coff, const std::string& name) {
   return 0;
 }
 
-std::string bytesOf(const Coff& coff, const std::string& section) {
-  auto data = coff.cRawData.find(section);
-  return data == coff.cRawData.end()
-             ? std::string()
-             : std::string(reinterpret_cast<const char*>(data->second.bytes()), data->second.size());
-}
-
 struct SectionRecord {
   const char* name;
   uint32_t paddr;
@@ -86,7 +79,7 @@ void expectSections(const Coff& coff, const std::vector<SectionRecord>& sections
     EXPECT_EQ(uint32_t(hdr.s_size), expected.contents.size());
     EXPECT_EQ(uint32_t(hdr.s_nreloc), 0u);
     if ((expected.flags & STYP_BSS) == 0) {
-      EXPECT_EQ(bytesOf(coff, expected.name), expected.contents);
+      EXPECT_EQ(sectionBytes(coff, expected.name), expected.contents);
     }
   }
 }
@@ -129,7 +122,7 @@ void expectStrippedTwin(const Coff& full, const Coff& stripped) {
     EXPECT_EQ(uint32_t(hdr.s_size), uint32_t(section.second.s_size));
     EXPECT_EQ(uint32_t(hdr.s_flags), uint32_t(section.second.s_flags));
     EXPECT_EQ(uint32_t(hdr.s_nlnno), 0u);
-    EXPECT_EQ(bytesOf(stripped, section.first), bytesOf(full, section.first));
+    EXPECT_EQ(sectionBytes(stripped, section.first), sectionBytes(full, section.first));
     auto lines = stripped.cLineInfo.find(section.first);
     EXPECT_TRUE(lines == stripped.cLineInfo.end() || lines->second.empty());
   }
