@@ -226,13 +226,13 @@ TEST(PlacementLink, OddPartsInTwoByteLocations) {
   EXPECT_EQ(sectionBytes(*coff, "tab"), std::string("\x11\x00\x22", 3));
   // fa, target (a reference), lb, tb, target.
   ASSERT_EQ(coff->cSymTbl.size(), 5u);
-  EXPECT_EQ(coff->cSymTbl[0].n_value, 0x002u);
-  EXPECT_EQ(coff->cSymTbl[1].n_value, 0x006u);
-  EXPECT_EQ(coff->cSymTbl[2].n_value, 0x005u);
-  EXPECT_EQ(coff->cSymTbl[3].n_value, 0x008u);
-  EXPECT_EQ(coff->cSymTbl[4].n_value, 0x006u);
+  EXPECT_EQ(uint32_t(coff->cSymTbl[0].n_value), 0x002u);
+  EXPECT_EQ(uint32_t(coff->cSymTbl[1].n_value), 0x006u);
+  EXPECT_EQ(uint32_t(coff->cSymTbl[2].n_value), 0x005u);
+  EXPECT_EQ(uint32_t(coff->cSymTbl[3].n_value), 0x008u);
+  EXPECT_EQ(uint32_t(coff->cSymTbl[4].n_value), 0x006u);
   ASSERT_EQ(coff->cLineInfo[".code"].size(), 1u);
-  EXPECT_EQ(coff->cLineInfo[".code"].front().l_paddr, 0x005u);
+  EXPECT_EQ(uint32_t(coff->cLineInfo[".code"].front().l_paddr), 0x005u);
 }
 
 // Activation records of functions that are never active together share

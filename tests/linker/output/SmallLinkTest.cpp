@@ -254,7 +254,7 @@ TEST(SmallLink, Core14Executable) {
   EXPECT_EQ(valueOf(*coff, "msg"), 0x015u);
   EXPECT_EQ(int(coff->cSymTbl[11].n_scnum), 2) << "helper lies in .code, section 2 of the executable";
   EXPECT_EQ(int(coff->cSymTbl[13].n_scnum), 6) << "msg lies in strings, section 6 of the executable";
-  EXPECT_EQ(coff->cSymTbl[7].n_value, 0x010u) << "main.o's reference to helper carries its value";
+  EXPECT_EQ(uint32_t(coff->cSymTbl[7].n_value), 0x010u) << "main.o's reference to helper carries its value";
   expectLines(*coff, ".code", {{0, 10, 0x00c, 3}, {0, 11, 0x00d, 3}, {0, 12, 0x00f, 3}, {9, 5, 0x010, 11}});
 
   RunResult stripped = dir.link({"/q", "/s", "main.o", "util.lib", "link.lkr", "/o", "stripped.cof"});
@@ -395,7 +395,7 @@ TEST(SmallLink, Core16EExecutable) {
                      {".fill_1", 0x10, STYP_TEXT, fill},
                  });
   EXPECT_EQ(valueOf(*coff, "tmp"), 0x76u) << "a symbol of an overlaid record lies at the record's place";
-  EXPECT_EQ(coff->cSymTbl[16].n_value, 0x10u) << "b.o's reference to _stksize carries the stack's size";
+  EXPECT_EQ(uint32_t(coff->cSymTbl[16].n_value), 0x10u) << "b.o's reference to _stksize carries the stack's size";
   expectLines(*coff, "code", {{0, 20, 0x34, 2}, {0, 21, 0x38, 2}});
 }
 
