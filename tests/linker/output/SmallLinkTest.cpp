@@ -397,6 +397,14 @@ TEST(SmallLink, Core16EExecutable) {
   EXPECT_EQ(valueOf(*coff, "tmp"), 0x76u) << "a symbol of an overlaid record lies at the record's place";
   EXPECT_EQ(uint32_t(coff->cSymTbl[16].n_value), 0x10u) << "b.o's reference to _stksize carries the stack's size";
   expectLines(*coff, "code", {{0, 20, 0x34, 2}, {0, 21, 0x38, 2}});
+
+  // Another run, another process and other addresses of every record in
+  // memory: the same bytes.
+  LinkDirectory again;
+  writeCore16ELink(again);
+  ASSERT_EQ(dir.linkAtFixedTime({"/q", "a.o", "b.o", "link.lkr", "/o", "a.cof"}).status, 0);
+  ASSERT_EQ(again.linkAtFixedTime({"/q", "a.o", "b.o", "link.lkr", "/o", "a.cof"}).status, 0);
+  EXPECT_TRUE(again.read("a.cof") == dir.read("a.cof"));
 }
 
 } // namespace
