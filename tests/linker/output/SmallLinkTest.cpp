@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LinkerFixture.h"
+#include "MapText.h"
 
 namespace {
 
@@ -34,21 +35,7 @@ std::string symbolRow(const char* name, uint32_t address, const char* location, 
   return line;
 }
 
-const std::string kMapTop = "OSTREL 3.10, Linker\n"
-                            "Linker Map File - Created Thu Jun 11 12:00:00 2026\n"
-                            "\n"
-                            "                                 Section Info\n"
-                            "                  Section       Type    Address   Location Size(Bytes)\n"
-                            "                ---------  ---------  ---------  ---------  ---------\n";
-const std::string kUsageTop = "\n\n\n"
-                              "                              Program Memory Usage \n"
-                              "                               Start         End      \n"
-                              "                           ---------   ---------      \n";
-const std::string kSymbolHeadings =
-    "                     Name    Address   Location    Storage File                     \n"
-    "                ---------  ---------  ---------  --------- ---------                \n";
-const std::string kByName = "\n\n\n                              Symbols - Sorted by Name\n" + kSymbolHeadings;
-const std::string kByAddress = "\n\n\n                              Symbols - Sorted by Address\n" + kSymbolHeadings;
+const std::string kMapTop = mapTop("Thu Jun 11 12:00:00 2026");
 
 uint32_t valueOf(const Coff& coff, const std::string& name) {
   for (std::size_t i = 0; i < coff.cSymTbl.size(); i += 1 + coff.cSymTbl[i].n_numaux)
@@ -190,11 +177,23 @@ void writeCore14Link(const LinkDirectory& dir) {
                         "DATABANK NAME=gpr0 START=0x20 END=0x6F\n");
 }
 
+// The map of a link that must succeed; empty, with a test failure, when it fails.
+std::string mapOfLink(const LinkDirectory& dir, std::vector<std::string> arguments) {
+  arguments.insert(arguments.end(), {"/q", "/m", "link.map"});
+  RunResult result = dir.linkAtFixedTime(arguments);
+  EXPECT_EQ(result.status, 0) << result.output;
+  return result.status == 0 ? dir.read("link.map") : std::string();
+}
+
+// The two symbol tables and the end of the map.
+std::string symbolTables(const std::string& byName, const std::string& byAddress) {
+  return kByName + byName + kByAddress + byAddress + "\n\n";
+}
+
 TEST(SmallLink, Core14MapFile) {
   LinkDirectory dir;
   writeCore14Link(dir);
-  RunResult result = dir.linkAtFixedTime({"/q", "main.o", "util.lib", "link.lkr", "/m", "main.map", "/o", "main.cof"});
-  ASSERT_EQ(result.status, 0) << result.output;
+  const std::string map = mapOfLink(dir, {"main.o", "util.lib", "link.lkr"});
 
   const std::string byName = symbolRow("_main", 0x00c, "program", "extern", "main.asm") +
                              symbolRow("helper", 0x010, "program", "extern", "util.asm") +
@@ -210,16 +209,15 @@ TEST(SmallLink, Core14MapFile) {
                                 symbolRow("counter", 0x023, "data", "static", "main.asm");
   // Runs: .reset alone (0x000); .cinit, .code, .idata_i and strings back to
   // back from 0x004 to 0x015. Used 1 + 8 + 6 + 2 + 2 = 19 of 4 + 0x7fc.
-  EXPECT_EQ(dir.read("main.map"),
-            kMapTop + sectionRow(".reset", "code", 0x000, "program", 2) +
+  EXPECT_EQ(map, kMapTop + sectionRow(".reset", "code", 0x000, "program", 2) +
                 sectionRow(".cinit", "romdata", 0x004, "program", 16) +
                 sectionRow(".code", "code", 0x00c, "program", 12) +
                 sectionRow(".idata_i", "romdata", 0x012, "program", 4) +
                 sectionRow("strings", "romdata", 0x014, "program", 3) +
                 sectionRow(".idata", "idata", 0x020, "data", 2) + sectionRow(".udata", "udata", 0x022, "data", 3) +
                 kUsageTop + usageRow(0x000, 0x000) + usageRow(0x004, 0x015) +
-                "            19 out of 2048 program addresses used, program memory utilization is 0%\n" + kByName +
-                byName + kByAddress + byAddress + "\n\n");
+                "            19 out of 2048 program addresses used, program memory utilization is 0%\n" +
+                symbolTables(byName, byAddress));
 }
 
 TEST(SmallLink, Core14Executable) {
@@ -337,8 +335,7 @@ void writeCore16ELink(const LinkDirectory& dir) {
 TEST(SmallLink, Core16EMapFile) {
   LinkDirectory dir;
   writeCore16ELink(dir);
-  RunResult result = dir.linkAtFixedTime({"/q", "a.o", "b.o", "link.lkr", "/m", "a.map", "/o", "a.cof"});
-  ASSERT_EQ(result.status, 0) << result.output;
+  const std::string map = mapOfLink(dir, {"a.o", "b.o", "link.lkr"});
 
   const std::string byName = symbolRow("helper", 0x3c, "program", "extern", "b.c") +
                              symbolRow("main", 0x34, "program", "extern", "a.c") +
@@ -353,16 +350,15 @@ TEST(SmallLink, Core16EMapFile) {
                                 symbolRow("table", 0x70, "data", "static", "a.c") +
                                 symbolRow("tmp", 0x76, "data", "static", "a.c");
   // The fill section takes the last free locations: the whole page is used.
-  EXPECT_EQ(dir.read("a.map"),
-            kMapTop + sectionRow(".cinit", "romdata", 0x00, "program", 14) +
+  EXPECT_EQ(map, kMapTop + sectionRow(".cinit", "romdata", 0x00, "program", 14) +
                 sectionRow("dat_i", "romdata", 0x0e, "program", 2) +
                 sectionRow(".fill_1", "code", 0x10, "program", 32) + sectionRow("vec", "code", 0x30, "program", 4) +
                 sectionRow("code", "code", 0x34, "program", 12) + sectionRow("acc", "udata", 0x00, "data", 4) +
                 sectionRow(".stack", "udata", 0x60, "data", 16) + sectionRow("dat", "idata", 0x70, "data", 2) +
                 sectionRow("frame_b", "actrec", 0x72, "data", 3) + sectionRow("frame_c", "actrec", 0x72, "data", 1) +
                 sectionRow("frame_a", "actrec", 0x75, "data", 2) + kUsageTop + usageRow(0x00, 0x3f) +
-                "            64 out of 64 program addresses used, program memory utilization is 100%\n" + kByName +
-                byName + kByAddress + byAddress + "\n\n");
+                "            64 out of 64 program addresses used, program memory utilization is 100%\n" +
+                symbolTables(byName, byAddress));
 }
 
 TEST(SmallLink, Core16EExecutable) {
