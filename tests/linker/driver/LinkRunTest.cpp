@@ -24,7 +24,8 @@ std::string row(const char* memory, const char* start, const char* end, const ch
 const std::string kHeadings = row("Memory", "Start", "End", "Section", "Address", "Size(Bytes)") +
                               row("---------", "---------", "---------", "---------", "---------", "---------");
 
-std::string errorMap(const std::string& vectors, const std::string& page0, const std::string& gpr0) {
+// The error map of two CODEPAGEs and one DATABANK, from the rows of each.
+std::string errorMap(const std::string& firstPage, const std::string& secondPage, const std::string& bank) {
   return "OSTREL 3.10, Linker\n"
          "Linker Error Map File - Created Thu Jun 11 12:00:00 2026\n"
          "\n"
@@ -32,7 +33,7 @@ std::string errorMap(const std::string& vectors, const std::string& page0, const
          "   Only sections which were allocated prior to the error are shown below.\n"
          "\n"
          "CODEPAGES:\n" +
-         kHeadings + vectors + "\n" + page0 + "\n\n" + "SHAREBANKS:\n\n" + "DATABANKS:\n" + kHeadings + gpr0 +
+         kHeadings + firstPage + "\n" + secondPage + "\n\n" + "SHAREBANKS:\n\n" + "DATABANKS:\n" + kHeadings + bank +
          "\n\n" + "ACCESSBANKS:\n\n";
 }
 
@@ -163,6 +164,40 @@ TEST(LinkRun, ErrorMapsAtEachPointOfTheRun) {
         break;
       }
     }
+}
+
+// A branch that cannot reach its target fails the relocation step, after the
+// placement: the error map shows every section placed. Core16E: "far" at
+// 0x1000 in page "high"; "code" by its directive in "low" at 0; .cinit (the
+// count, 2 bytes) after the directives, in the page of the smaller largest
+// hole, "low" again, at 2. The BRA at 0 would have to jump 0x1000 - 2 bytes,
+// beyond its 2046.
+TEST(LinkRun, ABranchOutOfRangeLeavesTheErrorMap) {
+  CoffBuilder object = objectFor(kCore16ECode);
+  CoffBuilder::Section code("code", STYP_TEXT, programWords({0xD000})); // BRA far
+  code.relocs = {{0, 0, 0, RELOCT_BRA}};
+  object.addSection(code);
+  CoffBuilder::Section far("farcode", STYP_TEXT | STYP_ABSOLUTE, programWords({0x0012}));
+  far.paddr = 0x1000;
+  object.addSection(far);
+  object.addSymbol({"far", 0x1000, 2, 0x20, C_EXT});
+  LinkDirectory dir;
+  dir.writeObject("main.o", object);
+  dir.write("link.lkr", "CODEPAGE NAME=low START=0 END=0xFF\n"
+                        "CODEPAGE NAME=high START=0x100 END=0x1FFF\n"
+                        "DATABANK NAME=gpr0 START=0x60 END=0xFF\n"
+                        "SECTION NAME=code ROM=low\n");
+  RunResult result = dir.linkAtFixedTime({"main.o", "link.lkr", "/m", "link.map"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, banner() +
+                               "Error - file './main.o', section 'code', Symbol 'far' out of range of relative branch "
+                               "instruction.\nErrors    : 1\n\n");
+  EXPECT_FALSE(dir.exists("a.out"));
+  EXPECT_EQ(dir.read("link.map"),
+            errorMap(row("low", "0x0000", "0x00ff", "code", "0x0000", "0x0002") +
+                         row("", "", "", ".cinit", "0x0002", "0x0002"),
+                     row("high", "0x0100", "0x1fff", "farcode", "0x1000", "0x0002"),
+                     row("gpr0", "0x0060", "0x00ff", "", "", "")));
 }
 
 // The call-graph steps end the program themselves, with status -1, before any
