@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LinkerFixture.h"
@@ -53,7 +54,7 @@ std::map<std::string, uint32_t> startsIn(const Coff& coff) {
 // Links the objects with the command file; the executable, or null with a
 // test failure when the link fails.
 std::unique_ptr<Coff> linkObjects(const LinkDirectory& dir, const std::vector<CoffBuilder>& objects,
-                                  const std::string& commands, RunResult* result = nullptr) {
+                                  const std::string& commands) {
   std::vector<std::string> arguments{"/q", "link.lkr"};
   for (std::size_t k = 0; k < objects.size(); ++k) {
     std::string name = std::string(1, static_cast<char>('a' + k)) + ".o";
@@ -62,11 +63,8 @@ std::unique_ptr<Coff> linkObjects(const LinkDirectory& dir, const std::vector<Co
   }
   dir.write("link.lkr", commands);
   RunResult run = dir.link(arguments);
-  if (result != nullptr)
-    *result = run;
   if (run.status != 0) {
-    if (result == nullptr)
-      ADD_FAILURE() << "the link failed with status " << run.status << ": " << run.output;
+    ADD_FAILURE() << "the link failed with status " << run.status << ": " << run.output;
     return nullptr;
   }
   return dir.readExecutable("a.out");
