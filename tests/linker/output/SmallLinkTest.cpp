@@ -254,6 +254,12 @@ TEST(SmallLink, Core14Executable) {
   EXPECT_EQ(int(coff->cSymTbl[13].n_scnum), 6) << "msg lies in strings, section 6 of the executable";
   EXPECT_EQ(uint32_t(coff->cSymTbl[7].n_value), 0x010u) << "main.o's reference to helper carries its value";
   expectLines(*coff, ".code", {{0, 10, 0x00c, 3}, {0, 11, 0x00d, 3}, {0, 12, 0x00f, 3}, {9, 5, 0x010, 11}});
+  // The line entries follow 36 header bytes, 7 section headers and 39 bytes
+  // of contents (.udata has none in the file): .code's four from 355. Each
+  // function points at its last one; util.o's function indexes move by 9.
+  EXPECT_EQ(uint32_t(auxAs<aux_fcn>(coff->cSymTbl[4]).x_lnnoptr), 355u + 2 * 16);
+  EXPECT_EQ(uint32_t(auxAs<aux_fcn>(coff->cSymTbl[12]).x_lnnoptr), 355u + 3 * 16);
+  EXPECT_EQ(uint32_t(auxAs<aux_fcn>(coff->cSymTbl[12]).x_endndx), 9u);
 
   RunResult stripped = dir.link({"/q", "/s", "main.o", "util.lib", "link.lkr", "/o", "stripped.cof"});
   ASSERT_EQ(stripped.status, 0) << stripped.output;
