@@ -228,3 +228,13 @@ std::string sectionBytes(const Coff& coff, const std::string& section) {
              ? std::string()
              : std::string(reinterpret_cast<const char*>(data->second.bytes()), data->second.size());
 }
+
+void expectConverters(const std::string& directory, const std::string& executable) {
+  const std::string stem = directory + "/" + executable.substr(0, executable.find('.'));
+  RunResult cod = runProgram("quelm", {"/q", executable}, directory);
+  EXPECT_EQ(cod.status, 0) << cod.output;
+  EXPECT_TRUE(platform::pathExists(stem + ".cod"));
+  RunResult hex = runProgram("brask", {"/q", executable}, directory);
+  EXPECT_EQ(hex.status, 0) << hex.output;
+  EXPECT_TRUE(platform::pathExists(stem + ".hex"));
+}

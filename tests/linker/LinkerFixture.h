@@ -106,6 +106,9 @@ const uint32_t kCore16ECode = 0x01ac; // K16E-172: 128 KiB of program memory
 
 // Instruction words as section contents, each low byte first.
 std::string programWords(const std::vector<uint16_t>& words);
+// quelm and brask convert the executable of that directory without an error,
+// each writing its file beside it.
+void expectConverters(const std::string& directory, const std::string& executable);
 // The bytes that a Coff holds for a section; empty when it holds none.
 std::string sectionBytes(const Coff& coff, const std::string& section);
 

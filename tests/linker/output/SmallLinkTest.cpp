@@ -266,6 +266,8 @@ TEST(SmallLink, Core14Executable) {
   std::unique_ptr<Coff> twin = dir.readExecutable("stripped.cof");
   ASSERT_NE(twin, nullptr);
   expectStrippedTwin(*coff, *twin);
+  expectConverters(dir.path(), "main.cof");
+  expectConverters(dir.path(), "stripped.cof");
 }
 
 // --- Core16E (K16E-172): one byte a location, a wide table, FILL, the stack,
@@ -399,6 +401,7 @@ TEST(SmallLink, Core16EExecutable) {
   EXPECT_EQ(valueOf(*coff, "tmp"), 0x76u) << "a symbol of an overlaid record lies at the record's place";
   EXPECT_EQ(uint32_t(coff->cSymTbl[16].n_value), 0x10u) << "b.o's reference to _stksize carries the stack's size";
   expectLines(*coff, "code", {{0, 20, 0x34, 2}, {0, 21, 0x38, 2}});
+  expectConverters(dir.path(), "a.cof");
 
   // Another run, another process and other addresses of every record in
   // memory: the same bytes.
