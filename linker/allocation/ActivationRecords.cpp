@@ -3,6 +3,7 @@
 // be active together share bytes; the records are laid out in bundles, one
 // allocated range each, in the unprotected DATABANKs.
 #include <algorithm>
+#include <map>
 
 #include "AllocationMessages.h"
 #include "FunctionEntries.h"
@@ -43,29 +44,27 @@ void Linker::buildScnActivationRecordMap() {
 namespace {
 
 struct PlacedRecord {
-  uint64_t offset;
   uint64_t size;
   uint32_t owner;
 };
 
+// The records of a bundle by offset.
+typedef std::multimap<uint64_t, PlacedRecord> Bundle;
+
 // The lowest offset at which a record of size bytes shares no byte with a
 // record of the bundle whose owner interferes with its own: every offset
-// below the end of an overlapping such record is taken, so the sweep over
-// those records by offset stops at the first gap that holds it.
-uint64_t lowestOffset(const std::vector<PlacedRecord>& bundle, uint64_t size, uint32_t owner,
-                      const Linker::InterferenceGraph& graph) {
+// below the end of an overlapping such record is taken, so the sweep over the
+// records by offset stops at the first gap that holds it, without looking at
+// the records beyond.
+uint64_t lowestOffset(const Bundle& bundle, uint64_t size, uint32_t owner, const Linker::InterferenceGraph& graph) {
   if (size == 0)
     return 0;
-  std::vector<std::pair<uint64_t, uint64_t>> taken;
-  for (const PlacedRecord& record : bundle)
-    if (record.size != 0 && graph.interfere(owner, record.owner))
-      taken.emplace_back(record.offset, record.offset + record.size);
-  std::sort(taken.begin(), taken.end());
   uint64_t offset = 0;
-  for (const std::pair<uint64_t, uint64_t>& extent : taken) {
-    if (extent.first >= offset + size)
+  for (const std::pair<const uint64_t, PlacedRecord>& record : bundle) {
+    if (record.first >= offset + size)
       break;
-    offset = std::max(offset, extent.second);
+    if (record.second.size != 0 && graph.interfere(owner, record.second.owner))
+      offset = std::max(offset, record.first + record.second.size);
   }
   return offset;
 }
@@ -86,7 +85,7 @@ bool Linker::allocateActUnassigned(std::multiset<std::pair<std::string, uint64_t
   while (!records.empty() && !candidates.empty()) {
     Memory& region = *candidates.back();
     const uint64_t room = region.largestHole();
-    std::vector<PlacedRecord> bundle;
+    Bundle bundle;
     std::multiset<std::pair<std::string, uint32_t>> offsets;
     uint64_t length = 0;
     while (!records.empty()) {
@@ -100,7 +99,7 @@ bool Linker::allocateActUnassigned(std::multiset<std::pair<std::string, uint64_t
         err = cannotFitMessage(record->first, size);
         return false;
       }
-      bundle.push_back(PlacedRecord{offset, size, owner});
+      bundle.emplace(offset, PlacedRecord{size, owner});
       offsets.emplace(record->first, static_cast<uint32_t>(offset));
       length = std::max(length, offset + size);
       records.erase(record);

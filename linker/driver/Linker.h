@@ -181,6 +181,10 @@ public:
   uint16_t bytesPerLocation(MemType type) const;
   // Appends a string to the output's string table behind its last string; returns its offset.
   uint32_t appendOutputString(const std::string& text);
+  // The output's strings with their lowest offsets, through which the steps
+  // that name many sections name them. Taken from the table at the start of
+  // each such step, and kept up by appendOutputString.
+  Coff::StringOffsets cOutputStringOffsets;
   void buildOutputScnHdr(const std::string& name, Coff::ScnType type, bool absolute, bool shared, bool access);
 
   // The link description, filled while the command line and command files are read.

@@ -120,7 +120,7 @@ bool Memory::allocateAbsSection(const std::string& secName, uint32_t start, uint
   return true;
 }
 
-bool Memory::allocateActRecs(std::multiset<std::pair<std::string, uint32_t>> records, uint32_t length) {
+bool Memory::allocateActRecs(const std::multiset<std::pair<std::string, uint32_t>>& records, uint32_t length) {
   // A bundle without records would take locations that nobody owns, and a
   // record placed here already would lose its first range.
   if (records.empty() || !canFit(length, static_cast<uint16_t>(1)))

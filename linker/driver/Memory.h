@@ -59,7 +59,7 @@ public:
   void sortHoles();
   bool allocateSection(const std::string& secName, uint32_t length, bool overlay, uint16_t alignment);
   bool allocateAbsSection(const std::string& secName, uint32_t start, uint32_t length, bool overlay);
-  bool allocateActRecs(std::multiset<std::pair<std::string, uint32_t>> records, uint32_t length);
+  bool allocateActRecs(const std::multiset<std::pair<std::string, uint32_t>>& records, uint32_t length);
   bool loadSection(uint32_t input, const std::string& secName, uint32_t length);
   bool loadAbsSection(uint32_t input, const std::string& secName, uint32_t start, uint32_t length);
 

@@ -19,8 +19,10 @@ uint32_t Range::getEnd() const {
 }
 
 uint32_t Range::actRecOffset(const std::string& secName) const {
-  std::map<std::string, uint32_t>::const_iterator found = cActRecs.find(secName);
-  return found == cActRecs.end() ? 0 : found->second;
+  if (!cActRecs)
+    return 0;
+  std::map<std::string, uint32_t>::const_iterator found = cActRecs->find(secName);
+  return found == cActRecs->end() ? 0 : found->second;
 }
 
 uint32_t Range::getStart(const std::string& secName) const { return cStart + actRecOffset(secName); }
@@ -107,14 +109,16 @@ void Range::allocate(const std::string& name, uint32_t start, uint32_t length, s
   split(start, length, holes);
 }
 
-void Range::allocateActRecs(std::multiset<std::pair<std::string, uint32_t>> actRecs, uint32_t start,
+void Range::allocateActRecs(const std::multiset<std::pair<std::string, uint32_t>>& actRecs, uint32_t start,
                             uint32_t length, std::list<Range>& holes) {
   INVARIANT(!isAllocated());
   INVARIANT(canFit(start, length));
   // Ascending by name, then offset: a name given twice keeps its larger offset.
+  auto offsets = std::make_shared<std::map<std::string, uint32_t>>();
   for (const std::pair<std::string, uint32_t>& record : actRecs)
-    cActRecs[record.first] = record.second;
-  cIsAllocated = !cActRecs.empty();
+    (*offsets)[record.first] = record.second;
+  cIsAllocated = !offsets->empty();
+  cActRecs = std::move(offsets);
   split(start, length, holes);
 }
 
@@ -161,11 +165,11 @@ bool Range::load(uint32_t input, uint32_t start, uint32_t length) {
 }
 
 void Range::print(std::ostream& os) const {
-  if (cActRecs.empty()) {
+  if (!cActRecs || cActRecs->empty()) {
     os << "  " << cAllocName;
   } else {
     os << " ";
-    for (const std::pair<const std::string, uint32_t>& record : cActRecs)
+    for (const std::pair<const std::string, uint32_t>& record : *cActRecs)
       os << " " << record.first << "+" << hexPrint(record.second, 4);
   }
   os << " start=" << hexPrint(cStart, 4);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -49,7 +50,7 @@ public:
   // either side is appended to holes, the part in front first.
   void allocate(const std::string& name, uint32_t start, uint32_t length, std::list<Range>& holes,
                 bool isOverlay);
-  void allocateActRecs(std::multiset<std::pair<std::string, uint32_t>> actRecs, uint32_t start,
+  void allocateActRecs(const std::multiset<std::pair<std::string, uint32_t>>& actRecs, uint32_t start,
                        uint32_t length, std::list<Range>& holes);
 
   bool isLoaded(uint32_t input) const;
@@ -70,7 +71,10 @@ private:
   uint32_t actRecOffset(const std::string& secName) const;
 
   std::string cAllocName;
-  std::map<std::string, uint32_t> cActRecs;
+  // The records of a bundle and their offsets. A region keeps a copy of the
+  // bundle's range under every record's name; the copies share this one map,
+  // so that a bundle of n records costs n entries rather than n copies of n.
+  std::shared_ptr<const std::map<std::string, uint32_t>> cActRecs;
   uint32_t cStart;
   uint32_t cSize;
   // 64 bits: after the last location of a range that ends at 2^32 - 1 it must not wrap to 0.

@@ -113,6 +113,7 @@ bool Linker::buildOutputHoles(std::string& err) {
     }
   }
 
+  cOutputStringOffsets = Coff::stringOffsets(cOutput.cStrTbl);
   for (const Memory& page : cCodePage)
     page.fillHoles(&Linker::fillCB, this);
   return true;
@@ -141,7 +142,7 @@ void Linker::buildOutputHole(const std::string& memName, uint32_t start, uint32_
   if (name.size() > 8)
     appendOutputString(name);
   scnhdr& hdr = cOutput.cScnHdr[name];
-  Coff::setName(hdr, cOutput.cStrTbl, name);
+  Coff::setName(hdr, cOutputStringOffsets, name);
   hdr.s_paddr = start;
   hdr.s_vaddr = 0;
   Coff::setScnFlags(hdr, Coff::code, false, false, false);

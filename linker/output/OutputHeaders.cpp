@@ -26,6 +26,8 @@ uint32_t Linker::appendOutputString(const std::string& text) {
   }
   INVARIANT(offset <= static_cast<uint64_t>(std::numeric_limits<int>::max()));
   strTbl[static_cast<int>(offset)] = text;
+  // An equal string that was there before keeps its lower offset.
+  cOutputStringOffsets.emplace(text, static_cast<int>(offset));
   return static_cast<uint32_t>(offset);
 }
 
@@ -47,7 +49,7 @@ bool Linker::addInitScnNames(std::string&) {
 void Linker::buildOutputScnHdr(const std::string& name, Coff::ScnType type, bool absolute, bool shared,
                                bool access) {
   scnhdr& hdr = cOutput.cScnHdr[name];
-  Coff::setName(hdr, cOutput.cStrTbl, name);
+  Coff::setName(hdr, cOutputStringOffsets, name);
   std::map<std::string, Memory*>::const_iterator region = cScnMem.find(name);
   INVARIANT(region != cScnMem.end());
   hdr.s_paddr = region->second->getAllocatedStart(name);
@@ -56,6 +58,7 @@ void Linker::buildOutputScnHdr(const std::string& name, Coff::ScnType type, bool
 }
 
 bool Linker::buildOutputScnHdrs(std::string&) {
+  cOutputStringOffsets = Coff::stringOffsets(cOutput.cStrTbl);
   for (const std::pair<const std::string, Coff::ScnType>& type : cScnType) {
     const std::string& name = type.first;
     buildOutputScnHdr(name, type.second, isFlagSet(cScnAbs, name), isFlagSet(cScnShare, name),

@@ -37,9 +37,17 @@ public:
   static std::string getName(const scnhdr& hdr, const std::map<int, std::string>& strTbl);
   static std::string getName(const syment& sym, const std::map<int, std::string>& strTbl);
   static std::string getName(const aux_file& aux, const std::map<int, std::string>& strTbl);
-  // A name of more than 8 characters must already be in the table.
+  // A name of more than 8 characters must already be in the table; the
+  // lowest offset of an equal string is stored.
   static void setName(scnhdr& hdr, const std::map<int, std::string>& strTbl, const std::string& name);
   static void setName(syment& sym, const std::map<int, std::string>& strTbl, const std::string& name);
+  // Each string of a table with its lowest offset. Code that names many
+  // headers or entries builds it once and names them through it, with the
+  // same result and without a walk over the whole table for every long name.
+  typedef std::map<std::string, int> StringOffsets;
+  static StringOffsets stringOffsets(const std::map<int, std::string>& strTbl);
+  static void setName(scnhdr& hdr, const StringOffsets& offsets, const std::string& name);
+  static void setName(syment& sym, const StringOffsets& offsets, const std::string& name);
 
   // Section kinds, attributes and external symbols (SectionFlags.cpp).
   static ScnType getScnType(const scnhdr& hdr);

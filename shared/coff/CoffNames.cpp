@@ -34,6 +34,11 @@ const int* offsetOf(const std::string& name, const std::map<int, std::string>& s
   return nullptr;
 }
 
+const int* offsetOf(const std::string& name, const Coff::StringOffsets& offsets) {
+  auto found = offsets.find(name);
+  return found == offsets.end() ? nullptr : &found->second;
+}
+
 // Returns whether the name went inline; only the 8 bytes of the field are written.
 bool storeInline(char (&field)[8], const std::string& name) {
   if (name.size() > kNameField)
@@ -80,22 +85,50 @@ std::string Coff::getName(const aux_file& aux, const std::map<int, std::string>&
   return *name;
 }
 
-void Coff::setName(scnhdr& hdr, const std::map<int, std::string>& strTbl, const std::string& name) {
+namespace {
+
+template <class Table> void setSectionName(scnhdr& hdr, const Table& table, const std::string& name) {
   if (storeInline(hdr._s_name, name))
     return;
   hdr._s_zeroes = 0;
-  const int* offset = offsetOf(name, strTbl);
+  const int* offset = offsetOf(name, table);
   if (offset == nullptr)
     fatal("Coff::setName()", "Could not find section name '" + name + "' in string table.");
   hdr._s_offset = static_cast<uint32_t>(*offset);
 }
 
-void Coff::setName(syment& sym, const std::map<int, std::string>& strTbl, const std::string& name) {
+template <class Table> void setSymbolName(syment& sym, const Table& table, const std::string& name) {
   if (storeInline(sym._n_name, name))
     return;
   sym._n_zeroes = 0;
-  const int* offset = offsetOf(name, strTbl);
+  const int* offset = offsetOf(name, table);
   if (offset == nullptr)
     fatal("Coff::setName()", "Could not find symbol name '" + name + "' in string table.");
   sym._n_offset = static_cast<uint32_t>(*offset);
+}
+
+} // namespace
+
+void Coff::setName(scnhdr& hdr, const std::map<int, std::string>& strTbl, const std::string& name) {
+  setSectionName(hdr, strTbl, name);
+}
+
+void Coff::setName(syment& sym, const std::map<int, std::string>& strTbl, const std::string& name) {
+  setSymbolName(sym, strTbl, name);
+}
+
+Coff::StringOffsets Coff::stringOffsets(const std::map<int, std::string>& strTbl) {
+  StringOffsets offsets;
+  // Ascending offsets: the first of equal strings stays.
+  for (const auto& entry : strTbl)
+    offsets.emplace(entry.second, entry.first);
+  return offsets;
+}
+
+void Coff::setName(scnhdr& hdr, const StringOffsets& offsets, const std::string& name) {
+  setSectionName(hdr, offsets, name);
+}
+
+void Coff::setName(syment& sym, const StringOffsets& offsets, const std::string& name) {
+  setSymbolName(sym, offsets, name);
 }

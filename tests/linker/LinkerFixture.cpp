@@ -189,8 +189,52 @@ void LinkDirectory::writeObject(const std::string& name, const CoffBuilder& obje
   write(name, object.build().bytes);
 }
 
+void LinkDirectory::makeLibrary(const std::string& name, const std::vector<std::string>& members) const {
+  std::vector<std::string> arguments{"/q", "/c", name};
+  arguments.insert(arguments.end(), members.begin(), members.end());
+  RunResult made = runProgram("vandry", arguments, cDir.path());
+  ASSERT_EQ(made.status, 0) << "the library " << name << " could not be made: " << made.output;
+}
+
 RunResult LinkDirectory::link(const std::vector<std::string>& arguments) const {
   return runProgram("_ostrel", arguments, cDir.path());
 }
 
+RunResult LinkDirectory::linkAtFixedTime(const std::vector<std::string>& arguments) const {
+  return runProgramAtFixedTime("_ostrel", arguments, cDir.path());
+}
+
+std::unique_ptr<Coff> LinkDirectory::readExecutable(const std::string& name) const {
+  std::unique_ptr<Coff> coff(Coff::make(cDir.file(name)));
+  EXPECT_NE(coff, nullptr) << name << " could not be read";
+  if (coff) {
+    EXPECT_TRUE(coff->verify()) << name << " fails the check of its cross-references";
+  }
+  return coff;
+}
+
+std::string programWords(const std::vector<uint16_t>& words) {
+  std::string bytes;
+  for (uint16_t word : words)
+    bytes += CoffBuilder::u16(word);
+  return bytes;
+}
+
 bool LinkDirectory::exists(const std::string& name) const { return platform::pathExists(cDir.file(name)); }
+
+std::string sectionBytes(const Coff& coff, const std::string& section) {
+  auto data = coff.cRawData.find(section);
+  return data == coff.cRawData.end()
+             ? std::string()
+             : std::string(reinterpret_cast<const char*>(data->second.bytes()), data->second.size());
+}
+
+void expectConverters(const std::string& directory, const std::string& executable) {
+  const std::string stem = directory + "/" + executable.substr(0, executable.find('.'));
+  RunResult cod = runProgram("quelm", {"/q", executable}, directory);
+  EXPECT_EQ(cod.status, 0) << cod.output;
+  EXPECT_TRUE(platform::pathExists(stem + ".cod"));
+  RunResult hex = runProgram("brask", {"/q", executable}, directory);
+  EXPECT_EQ(hex.status, 0) << hex.output;
+  EXPECT_TRUE(platform::pathExists(stem + ".hex"));
+}

@@ -10,6 +10,7 @@
 
 #include "Coff.h"
 #include "CoffBuilder.h"
+#include "FixedTime.h"
 #include "Linker.h"
 #include "RunProgram.h"
 
@@ -103,16 +104,32 @@ const uint32_t kCore12Code = 0x0102;  // K12-002: 2 pages, 4 banks
 const uint32_t kCore16Code = 0x018a;  // K16-138
 const uint32_t kCore16ECode = 0x01ac; // K16E-172: 128 KiB of program memory
 
+// Instruction words as section contents, each low byte first.
+std::string programWords(const std::vector<uint16_t>& words);
+// quelm and brask convert the executable of that directory without an error,
+// each writing its file beside it.
+void expectConverters(const std::string& directory, const std::string& executable);
+// The bytes that a Coff holds for a section; empty when it holds none.
+std::string sectionBytes(const Coff& coff, const std::string& section);
+
 // A directory with the files of one link: objects written from fixture
 // builders, command files and libraries, and _ostrel run on them there.
 class LinkDirectory {
 public:
   void write(const std::string& name, const std::string& bytes) const;
   void writeObject(const std::string& name, const CoffBuilder& object) const;
+  // A library of objects of this directory, made by the project's librarian.
+  void makeLibrary(const std::string& name, const std::vector<std::string>& members) const;
   RunResult link(const std::vector<std::string>& arguments) const;
+  // The same with the clock at kFixedTestTime and local time in UTC, so that
+  // maps carry a known date: "Thu Jun 11 12:00:00 2026".
+  RunResult linkAtFixedTime(const std::vector<std::string>& arguments) const;
   std::string read(const std::string& name) const { return readFile(cDir.file(name)); }
   bool exists(const std::string& name) const;
   const std::string& path() const { return cDir.path(); }
+  // A written executable read back with the project's reader; a test failure
+  // when it does not read or fails Coff::verify, and null when it does not read.
+  std::unique_ptr<Coff> readExecutable(const std::string& name) const;
 
 private:
   TempDir cDir;

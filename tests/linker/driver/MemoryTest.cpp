@@ -167,6 +167,20 @@ TEST(Memory, ActivationRecordBundles) {
   EXPECT_EQ(holes(bank), (Extents{{0x5A, 6}}));
 }
 
+// The records of a bundle share its offsets, but each keeps its own parts:
+// one input contributes to every record of a bundle of its functions.
+TEST(Memory, OneInputLoadsEveryRecordOfABundle) {
+  Memory bank = region(0x20, 0x5F, 8, ram);
+  ASSERT_TRUE(bank.allocateActRecs({{"a", 0}, {"b", 2}, {"c", 2}}, 5));
+  for (const char* record : {"a", "b", "c"})
+    ASSERT_TRUE(bank.loadSection(0, record, 2)) << record;
+  EXPECT_EQ(bank.getLoadedStart(0, "a"), 0x20u);
+  EXPECT_EQ(bank.getLoadedStart(0, "b"), 0x22u);
+  EXPECT_EQ(bank.getLoadedStart(0, "c"), 0x22u);
+  EXPECT_TRUE(bank.loadSection(1, "a", 0));
+  EXPECT_FALSE(bank.loadSection(0, "a", 2)) << "an input contributes to a record once";
+}
+
 TEST(Memory, LoadPositionsOfSeveralParts) {
   Memory page = region(0x000, 0x7FF, 14);
   ASSERT_TRUE(page.allocateSection(".code", 4 + 6 + 2, false, 1));

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "LinkerFixture.h"
-#include "Platform.h"
 
 namespace {
 
@@ -50,12 +49,7 @@ void expectConverts(const TempDir& dir, const std::string& name) {
   std::unique_ptr<Coff> coff(Coff::make(dir.file(name)));
   ASSERT_NE(coff, nullptr);
   EXPECT_TRUE(coff->verify());
-  RunResult cod = runProgram("quelm", {"/q", name}, dir.path());
-  EXPECT_EQ(cod.status, 0) << cod.output;
-  EXPECT_TRUE(platform::pathExists(dir.file(name.substr(0, name.find('.')) + ".cod")));
-  RunResult hex = runProgram("brask", {"/q", name}, dir.path());
-  EXPECT_EQ(hex.status, 0) << hex.output;
-  EXPECT_TRUE(platform::pathExists(dir.file(name.substr(0, name.find('.')) + ".hex")));
+  expectConverters(dir.path(), name);
 }
 
 // Core14: two inputs share ".code"; the first has initialised and

@@ -4,6 +4,7 @@
 
 #include "Error.h"
 #include "LinkerFixture.h"
+#include "MapText.h"
 #include "MapFile.h"
 #include "Platform.h"
 
@@ -27,23 +28,7 @@ protected:
   TempDir cDir;
 };
 
-const std::string kMapTop = "OSTREL 3.10, Linker\n"
-                            "Linker Map File - Created Thu Mar 14 10:15:00 2002\n"
-                            "\n"
-                            "                                 Section Info\n"
-                            "                  Section       Type    Address   Location Size(Bytes)\n"
-                            "                ---------  ---------  ---------  ---------  ---------\n";
-const std::string kUsageTop = "\n"
-                              "\n"
-                              "\n"
-                              "                              Program Memory Usage \n"
-                              "                               Start         End      \n"
-                              "                           ---------   ---------      \n";
-const std::string kSymbolHeadings =
-    "                     Name    Address   Location    Storage File                     \n"
-    "                ---------  ---------  ---------  --------- ---------                \n";
-const std::string kByName = "\n\n\n                              Symbols - Sorted by Name\n" + kSymbolHeadings;
-const std::string kByAddress = "\n\n\n                              Symbols - Sorted by Address\n" + kSymbolHeadings;
+const std::string kMapTop = mapTop("Thu Mar 14 10:15:00 2002");
 
 CoffBuilder executable(uint32_t processor) {
   CoffBuilder coff;

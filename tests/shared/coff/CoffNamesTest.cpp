@@ -17,6 +17,7 @@ template <class Record> Record zeroed() {
 std::string nameField(const syment& sym) { return std::string(sym._n_name, 8); }
 
 const std::map<int, std::string> kTable = {{4, "ninechars"}, {14, "abcdef"}, {21, "ninechars"}};
+const Coff::StringOffsets kOffsets = Coff::stringOffsets(kTable);
 
 TEST(CoffNames, SetNameStoresInlineUpToEightCharacters) {
   const struct {
@@ -41,6 +42,14 @@ TEST(CoffNames, SetNameStoresInlineUpToEightCharacters) {
     Coff::setName(hdr, kTable, c.name);
     EXPECT_EQ(std::string(hdr._s_name, 8), c.field) << c.name;
     EXPECT_EQ(Coff::needsString(hdr), c.needsString) << c.name;
+
+    // Through the table's index of strings: the same fields.
+    syment indexedSym = zeroed<syment>();
+    Coff::setName(indexedSym, kOffsets, c.name);
+    EXPECT_EQ(nameField(indexedSym), c.field) << c.name;
+    scnhdr indexedHdr = zeroed<scnhdr>();
+    Coff::setName(indexedHdr, kOffsets, c.name);
+    EXPECT_EQ(std::string(indexedHdr._s_name, 8), c.field) << c.name;
   }
 }
 
@@ -87,6 +96,10 @@ TEST(CoffNames, MissingStringsAreFatal) {
       {[&] { Coff::setName(longSym, kTable, "not_in_table"); },
        "Could not find symbol name 'not_in_table' in string table."},
       {[&] { Coff::setName(longHdr, kTable, "not_in_table"); },
+       "Could not find section name 'not_in_table' in string table."},
+      {[&] { Coff::setName(longSym, kOffsets, "not_in_table"); },
+       "Could not find symbol name 'not_in_table' in string table."},
+      {[&] { Coff::setName(longHdr, kOffsets, "not_in_table"); },
        "Could not find section name 'not_in_table' in string table."},
   };
   for (const auto& c : cases) {
