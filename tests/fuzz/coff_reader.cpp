@@ -47,12 +47,12 @@ bool writeToMemory(Coff& coff, std::vector<uint8_t>& bytes) {
 
 // Records of a section; a section without any may have no entry at all.
 template <class Record>
-std::list<Record> recordsOf(const std::map<std::string, std::list<Record>>& table, const std::string& name) {
+std::vector<Record> recordsOf(const std::map<std::string, std::vector<Record>>& table, const std::string& name) {
   auto found = table.find(name);
-  return found == table.end() ? std::list<Record>() : found->second;
+  return found == table.end() ? std::vector<Record>() : found->second;
 }
 
-template <class Record> bool sameRecords(const std::list<Record>& a, const std::list<Record>& b) {
+template <class Record> bool sameRecords(const std::vector<Record>& a, const std::vector<Record>& b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](const Record& x, const Record& y) {
            return std::memcmp(&x, &y, sizeof x) == 0;
