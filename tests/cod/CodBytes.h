@@ -1,6 +1,7 @@
 #ifndef OSTREL_TESTS_COD_CODBYTES_H
 #define OSTREL_TESTS_COD_CODBYTES_H
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,26 @@ template <class Record> std::string storedBytes(const Record& record, int size) 
   std::vector<unsigned char> buffer(static_cast<std::size_t>(size), 0xEE);
   record.store(buffer.data());
   return std::string(buffer.begin(), buffer.end());
+}
+
+// Block number of a COD file: its 512 bytes.
+inline std::string blockOf(const std::string& file, int number) {
+  return file.substr(static_cast<std::size_t>(number) * 512, 512);
+}
+
+// Bytes expected at an offset of a block of a written COD file.
+struct BlockBytes {
+  const char* name;
+  int block;
+  int offset;
+  std::string expected;
+};
+
+inline void expectBlockBytes(const std::string& file, const std::vector<BlockBytes>& rows) {
+  for (const BlockBytes& row : rows)
+    EXPECT_EQ(blockOf(file, row.block).substr(static_cast<std::size_t>(row.offset), row.expected.size()),
+              row.expected)
+        << row.name;
 }
 
 // A COD file built block by block, for the reader's tests.

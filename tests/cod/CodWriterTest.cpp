@@ -10,10 +10,6 @@
 
 namespace {
 
-std::string blockOfFile(const std::string& file, int number) {
-  return file.substr(static_cast<std::size_t>(number) * 512, 512);
-}
-
 TEST(Write, EveryTableInItsNumberedBlock) {
   TempDir dir;
   Cod cod = fullImage(dir.file("full.cod"));
@@ -22,13 +18,7 @@ TEST(Write, EveryTableInItsNumberedBlock) {
   std::string file = readFile(dir.file("full.cod"));
   ASSERT_EQ(file.size(), 18u * 512);
 
-  struct Row {
-    const char* name;
-    int block;
-    int offset;
-    std::string expected;
-  };
-  const Row rows[] = {
+  const std::vector<BlockBytes> rows = {
       {"directory 0: NextDir", 0, field::NextDir, bytes({1, 0})},
       {"directory 0: Index[0], Index[1], ..., Index[5]", 0, 0, bytes({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0})},
       {"directory 0: SymTab to LineEnd", 0, field::SymTab, bytes({5, 0, 6, 0, 7, 0, 8, 0, 9, 0, 10, 0})},
@@ -51,13 +41,10 @@ TEST(Write, EveryTableInItsNumberedBlock) {
       {"fifth long symbol", 16, 0, bytes({121, 'e', 'e'})},
       {"debug message", 17, 0, bytes({0x34, 0x12, 0, 0, 'E', 3, 'm', 's', 'g', 0})},
   };
-  for (const Row& row : rows)
-    EXPECT_EQ(blockOfFile(file, row.block).substr(static_cast<std::size_t>(row.offset), row.expected.size()),
-              row.expected)
-        << row.name;
+  expectBlockBytes(file, rows);
   std::string stored(512, '\0');
   cod.cDirectory[0].store(reinterpret_cast<unsigned char*>(&stored[0]));
-  EXPECT_EQ(blockOfFile(file, 0), stored);
+  EXPECT_EQ(blockOf(file, 0), stored);
 }
 
 // Code in page 0 only and no records: one directory, then its code blocks.

@@ -15,10 +15,6 @@ using namespace fixture;
 
 namespace {
 
-std::string blockOf(const std::string& file, int number) {
-  return file.substr(static_cast<std::size_t>(number) * 512, 512);
-}
-
 std::string field16(int value) { return bytes({value & 0xFF, (value >> 8) & 0xFF}); }
 
 // Converts without a listing and writes the COD file; the file's bytes.
@@ -71,13 +67,7 @@ TEST(Conversion, Core14ExecutableGivesTheseBlocks) {
   const std::string cod = dir.file("prog.cod");
   const std::string notice = "Free software toolchain; provided as is, without warranty.";
   std::string longSymbol = bytes({127}) + std::string(127, 'L') + bytes({46, 0, 0xFF, 0xFF, 0xFF, 0xFF});
-  struct Row {
-    const char* name;
-    int block;
-    int offset;
-    std::string expected;
-  };
-  const Row rows[] = {
+  const std::vector<BlockBytes> rows = {
       {"directory 0: Index[0]", 0, 0, field16(2)},
       {"directory 0: Index[127]", 0, 254, field16(3)},
       {"directory 0: Source", 0, field::SourceLen, bytes({int(cod.size())}) + cod + zeros(63 - cod.size())},
@@ -117,10 +107,7 @@ TEST(Conversion, Core14ExecutableGivesTheseBlocks) {
            bytes({3, 'v', 'a', 'r', 47, 0, 0x00, 0x01, 0x23, 0x45}) +
            bytes({3, 'l', 'b', 'l', 46, 0, 0x00, 0x00, 0x00, 0x10}) + longSymbol},
   };
-  for (const Row& row : rows)
-    EXPECT_EQ(blockOf(file, row.block).substr(static_cast<std::size_t>(row.offset), row.expected.size()),
-              row.expected)
-        << row.name;
+  expectBlockBytes(file, rows);
   EXPECT_EQ(blockOf(file, 9).substr(11 + 28 + 10 + 10 + longSymbol.size()), zeros(512 - 59 - longSymbol.size()));
   EXPECT_EQ(converter.cFileIndexMap, (std::map<std::size_t, int>{{0, 0}, {10, 1}, {12, 2}}));
 }
@@ -141,13 +128,7 @@ TEST(Conversion, ByteAddressedCoreGivesADirectoryPerPage) {
   // Directories 0 to 2, code blocks page 0 slot 0, page 1 slot 127, page 2
   // slot 0, then the memory ranges of pages 0, 1 and 2.
   ASSERT_EQ(file.size(), 9u * 512);
-  struct Row {
-    const char* name;
-    int block;
-    int offset;
-    std::string expected;
-  };
-  const Row rows[] = {
+  const std::vector<BlockBytes> rows = {
       {"directory 0: Index[0]", 0, 0, field16(3) + zeros(254)},
       {"directory 0: no symbols or names", 0, field::SymTab, zeros(12)},
       {"directory 0: HighAddr, NextDir, MemMapOfs, MemMapEnd", 0, field::HighAddr,
@@ -167,10 +148,7 @@ TEST(Conversion, ByteAddressedCoreGivesADirectoryPerPage) {
       {"page 1 range", 7, 0, bytes({0xF0, 0xFF, 0xFF, 0xFF}) + zeros(508)},
       {"page 2 range", 8, 0, bytes({0x00, 0x00, 0x0F, 0x00}) + zeros(508)},
   };
-  for (const Row& row : rows)
-    EXPECT_EQ(blockOf(file, row.block).substr(static_cast<std::size_t>(row.offset), row.expected.size()),
-              row.expected)
-        << row.name;
+  expectBlockBytes(file, rows);
 }
 
 TEST(Conversion, ASectionInAHighPageLeavesTheLowerPagesEmpty) {
