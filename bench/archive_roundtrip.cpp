@@ -1,5 +1,5 @@
-// Writes libraries of 2,000 and 8,000 members of about 2.3 KiB each and reads
-// them back. Side by side, in turn, as whole processes: `vandry /q /t lib`,
+// Writes libraries of 1, 2,000 and 8,000 members of about 2.3 KiB each and
+// reads them back. Side by side, in turn, as whole processes: `vandry /q /t lib`,
 // which reads every member through the object reader and builds the index
 // and then prints nothing, against `cat lib > /dev/null`, which only reads
 // the bytes. Also, inside this process: Archive::write, Archive::make (and
@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 11;
   TempDir dir;
   std::printf("medians of %d runs\n", runs);
-  for (int members : {2000, 8000})
+  // One member shows what starting the programs costs by itself.
+  for (int members : {1, 2000, 8000})
     measure(members, runs, dir);
   return 0;
 }

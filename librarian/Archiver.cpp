@@ -19,15 +19,15 @@ namespace {
 // read back.
 std::string memberName(const std::string& argument) { return FileInfo(argument).name(); }
 
-std::list<Coff*>::iterator findStored(Archive& archive, const std::string& name) {
+std::vector<ArchiveMember>::iterator findStored(Archive& archive, const std::string& name) {
   return std::find_if(archive.cMemberList.begin(), archive.cMemberList.end(),
-                      [&](const Coff* coff) { return coff->cFileName == name; });
+                      [&](const ArchiveMember& member) { return member.name() == name; });
 }
 
 // A MEMBER argument names a member by its whole text first, so that a member
 // stored with a directory part (in a library made elsewhere, say "obj\a.o") is found
 // as typed; then by its file-name part, the name this librarian stores.
-std::list<Coff*>::iterator findMember(Archive& archive, const std::string& argument) {
+std::vector<ArchiveMember>::iterator findMember(Archive& archive, const std::string& argument) {
   auto found = findStored(archive, argument);
   if (found == archive.cMemberList.end())
     found = findStored(archive, memberName(argument));
@@ -117,7 +117,7 @@ bool Archiver::cmdCreate() {
     Coff* coff;
     if (!readMember(member, coff))
       return false;
-    archive.cMemberList.push_back(coff);
+    archive.cMemberList.emplace_back(coff);
   }
   if (!archive.makeSymbols())
     return false;
@@ -130,10 +130,10 @@ bool Archiver::cmdList() {
     return false;
   if (Error::isQuiet())
     return true;
-  for (Coff* coff : archive->cMemberList) {
-    std::string date = platform::ctimeText(static_cast<std::time_t>(coff->cFileHdr.f_timdat));
-    std::cout << "Member: " << leftAligned("'" + coff->cFileName + "'", 25)
-              << "  Size: " << leftAligned(std::to_string(coff->size()), 6) << " Date: " << date << " \n";
+  for (const ArchiveMember& member : archive->cMemberList) {
+    std::string date = platform::ctimeText(static_cast<std::time_t>(member.date()));
+    std::cout << "Member: " << leftAligned("'" + member.name() + "'", 25)
+              << "  Size: " << leftAligned(std::to_string(member.size()), 6) << " Date: " << date << " \n";
   }
   return true;
 }
@@ -161,7 +161,6 @@ bool Archiver::cmdDelete() {
       allFound = false;
       continue;
     }
-    delete *found;
     archive->cMemberList.erase(found);
   }
   if (!allFound || !archive->makeSymbols())
@@ -179,12 +178,11 @@ bool Archiver::cmdReplace() {
       return false;
     auto found = findMember(*archive, member);
     if (found == archive->cMemberList.end()) {
-      archive->cMemberList.push_back(coff);
+      archive->cMemberList.emplace_back(coff);
     } else {
       // The member keeps its place and its stored name.
-      coff->cFileName = (*found)->cFileName;
-      delete *found;
-      *found = coff;
+      coff->cFileName = found->name();
+      *found = ArchiveMember(coff);
     }
   }
   if (!archive->makeSymbols())
@@ -192,35 +190,38 @@ bool Archiver::cmdReplace() {
   return archive->write();
 }
 
-bool Archiver::extractMember(Coff& coff) {
+// The member's object is read when its turn comes and written at once.
+bool Archiver::extractMember(const ArchiveMember& member) {
   if (!Error::isQuiet())
-    std::cout << "Extracting member '" << coff.cFileName << "'.\n";
-  return coff.write();
+    std::cout << "Extracting member '" << member.name() << "'.\n";
+  std::unique_ptr<Coff> coff(member.makeCoff());
+  return coff && coff->write();
 }
 
 bool Archiver::cmdExtract() {
   std::unique_ptr<Archive> archive(Archive::make(cArchive));
   if (!archive)
     return false;
-  std::list<Coff*> chosen;
+  std::vector<const ArchiveMember*> chosen;
   if (cMembers.empty()) {
-    chosen = archive->cMemberList;
+    for (const ArchiveMember& member : archive->cMemberList)
+      chosen.push_back(&member);
   } else {
     if (!reportMissing(*archive, "Archiver::cmdExtract"))
       return false;
     for (const std::string& member : cMembers)
-      chosen.push_back(*findMember(*archive, member));
+      chosen.push_back(&*findMember(*archive, member));
   }
   bool safe = true;
-  for (Coff* coff : chosen)
-    if (!isSafeMemberName(coff->cFileName)) {
-      reportUnsafe(coff->cFileName, cArchive);
+  for (const ArchiveMember* member : chosen)
+    if (!isSafeMemberName(member->name())) {
+      reportUnsafe(member->name(), cArchive);
       safe = false;
     }
   if (!safe)
     return false;
-  for (Coff* coff : chosen)
-    if (!extractMember(*coff))
+  for (const ArchiveMember* member : chosen)
+    if (!extractMember(*member))
       return false;
   return true;
 }

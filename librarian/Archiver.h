@@ -8,6 +8,7 @@
 #include "ArParser.h"
 
 class Archive;
+class ArchiveMember;
 class Coff;
 
 // Runs the librarian's one command on one library.
@@ -28,7 +29,7 @@ public:
 private:
   bool readMember(const std::string& member, Coff*& coff);
   bool reportMissing(Archive& archive, const char* where);
-  bool extractMember(Coff& coff);
+  bool extractMember(const ArchiveMember& member);
 
   Command cCmd;
   std::string cArchive;

@@ -120,6 +120,9 @@ bool Linker::importLibraryMembers(std::string& err) {
       }
     }
     std::unique_ptr<Coff> member(library->getCoff(name));
+    // Reported: the library file changed after it was read.
+    if (!member)
+      return false;
     // A member is checked like an object file before the link relies on its indexes.
     if (!member->verify()) {
       err = "member '" + member->cFileName + "' of library '" + library->cFileName + "' is not a valid object file.";

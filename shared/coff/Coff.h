@@ -62,8 +62,8 @@ public:
   // The reader (CoffReader.cpp): a new object owned by the caller, or null
   // after one reported failure. base is the offset of the image's first byte
   // in the file (a library member's position); name is used in messages.
-  // Each form reads the whole file into memory first, with one read; the
-  // third parses a file that already lies there (a library's bytes).
+  // The first two read the whole file into memory first, with one read; the
+  // third parses a file's bytes that already lie there.
   static Coff* make(const std::string& name);
   static Coff* make(std::FILE* file, int base, const std::string& name);
   static Coff* make(const char* file, uint64_t fileSize, uint64_t base, const std::string& name);

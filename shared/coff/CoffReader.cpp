@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Coff.h"
+#include "CoffPiece.h"
 #include "Error.h"
 #include "Platform.h"
 #include "SymbolWalk.h"
@@ -31,56 +32,73 @@ const uint64_t kMaxZeroFilledBytes = 4u << 20;
 
 class CoffReader {
 public:
-  // The image runs from base to the end of the file's bytes; a base beyond
-  // them leaves it empty.
-  CoffReader(const char* file, uint64_t fileSize, uint64_t base, const std::string& name)
-      : cImage(base <= fileSize ? file + base : nullptr), cImageSize(base <= fileSize ? fileSize - base : 0),
-        cName(name) {}
+  CoffReader(const CoffPiece& piece, const std::string& name) : cPiece(piece), cName(name) {}
 
-  Coff* read() {
+  // The messages of a read go out when it ends, unless it only wants a larger piece.
+  CoffPieceRead read() {
     cCoff.reset(new Coff);
     cCoff->cFileName = cName;
-    if (!readFileHeader() || !settleVariant() || !readStringTable() || !readSymbolTable() ||
-        !readSections())
-      return nullptr;
-    return cCoff.release();
+    bool read = readFileHeader() && settleVariant() && readStringTable() && readSymbolTable() && readSections();
+    CoffPieceRead result;
+    result.wantsMore = !read && cWantsMore;
+    result.reach = cReach;
+    if (!result.wantsMore)
+      reportMessages();
+    if (read)
+      result.coff = std::move(cCoff);
+    return result;
   }
 
 private:
-  // Reports the failure of one step; the object built so far goes with the reader.
+  // Records the failure of one step; the object built so far goes with the reader.
   bool fail(const char* tail) {
-    std::ostringstream message;
-    message << "Coff file '" << cName << "' " << tail;
-    Error::report(Error::error, "Coff::make()", message, false);
+    cMessages.push_back("Coff file '" + cName + "' " + tail);
     return false;
   }
 
-  uint64_t imageSize() const { return cImageSize; }
+  void reportMessages() {
+    for (const std::string& message : cMessages)
+      Error::report(Error::error, "Coff::make()", message, false);
+    cMessages.clear();
+  }
 
-  bool inImage(uint64_t offset, uint64_t count) const {
-    return offset <= cImageSize && count <= cImageSize - offset;
+  uint64_t imageSize() const { return cPiece.size; }
+
+  // Bytes missing from a piece that stops short may follow in the file.
+  bool inImage(uint64_t offset, uint64_t count) {
+    bool in = offset <= cPiece.size && count <= cPiece.size - offset;
+    if (!in && !cPiece.reachesFileEnd)
+      cWantsMore = true;
+    return in;
   }
 
   // One record of count bytes at an offset in the image; nothing is copied
   // when they are not all there. A read of no bytes fails, as an empty item does.
-  bool readAt(uint64_t offset, void* into, uint64_t count) const {
-    if (count == 0 || !inImage(offset, count))
+  bool readAt(uint64_t offset, void* into, uint64_t count) {
+    const char* bytes = block(offset, count);
+    if (bytes == nullptr)
       return false;
-    std::memcpy(into, cImage + offset, count);
+    std::memcpy(into, bytes, count);
     return true;
   }
 
   // A table of count bytes, in place: null when they are not all there.
-  const char* block(uint64_t offset, uint64_t count) const {
-    return count != 0 && inImage(offset, count) ? cImage + offset : nullptr;
+  const char* block(uint64_t offset, uint64_t count) {
+    if (count == 0 || !inImage(offset, count))
+      return nullptr;
+    cReach = std::max(cReach, offset + count);
+    return cPiece.bytes + offset;
   }
 
   // The parts of a sound image never overlap, so what the sections take from
   // the file cannot exceed the image. Without this limit, headers that point at
   // one table over and over would multiply it in memory.
   bool takeSectionBytes(uint64_t count) {
-    if (count > cSectionBytesLeft)
+    if (count > cSectionBytesLeft) {
+      if (!cPiece.reachesFileEnd)
+        cWantsMore = true;
       return false;
+    }
     cSectionBytesLeft -= count;
     return true;
   }
@@ -90,7 +108,7 @@ private:
       return fail("could not read file header.");
     if (cCoff->cFileHdr.f_magic != F_MAGIC)
       return fail("does not appear to be a valid COFF file.");
-    cSectionBytesLeft = imageSize();
+    cSectionBytesLeft = cPiece.sectionBudget;
     return true;
   }
 
@@ -147,9 +165,14 @@ private:
     uint64_t position;
     if (!locateStringTable(position))
       return false;
-    // Where an image without symbols ends, it may hold no string table at all.
-    if (cCoff->cFileHdr.f_nsyms == 0 && position >= imageSize())
-      return true;
+    // Where an image without symbols ends, it may hold no string table at all;
+    // where a piece ends, the file may hold one all the same.
+    if (cCoff->cFileHdr.f_nsyms == 0 && position >= imageSize()) {
+      if (cPiece.reachesFileEnd)
+        return true;
+      cWantsMore = true;
+      return false;
+    }
     uint32_t length;
     if (!readAt(position, &length, sizeof length))
       return fail("could not read string table length.");
@@ -266,6 +289,11 @@ private:
     scnhdr hdr;
     if (!readAt(sectionHeaderOffset(k), &hdr, sizeof hdr))
       return fail("could not read section header.");
+    // A missing name ends the program, whatever piece it is read from: what
+    // was to be reported goes out first.
+    if (Coff::needsString(hdr) && (hdr._s_offset > uint32_t(kLargestStringOffset) ||
+                                   cCoff->cStrTbl.count(static_cast<int>(hdr._s_offset)) == 0))
+      reportMessages();
     std::string name = Coff::getName(hdr, cCoff->cStrTbl);
     cCoff->cScnHdr[name] = hdr;
     cCoff->cScnNum[static_cast<int>(k + 1)] = name;
@@ -361,10 +389,12 @@ private:
     return true;
   }
 
-  const char* cImage;
-  uint64_t cImageSize;
+  CoffPiece cPiece;
   std::string cName;
   std::unique_ptr<Coff> cCoff;
+  std::vector<std::string> cMessages;
+  bool cWantsMore = false;
+  uint64_t cReach = 0;
   bool cGnu = false;
   int32_t cNextFreeOffset = kStringTableLengthSize;
   uint64_t cSectionBytesLeft = 0;
@@ -373,8 +403,16 @@ private:
 
 } // namespace
 
+CoffPieceRead readCoffPiece(const CoffPiece& piece, const std::string& name) {
+  return CoffReader(piece, name).read();
+}
+
+// The image runs from base to the end of the file's bytes; a base beyond them
+// leaves it empty.
 Coff* Coff::make(const char* file, uint64_t fileSize, uint64_t base, const std::string& name) {
-  return CoffReader(file, fileSize, base, name).read();
+  uint64_t size = base <= fileSize ? fileSize - base : 0;
+  CoffPiece piece{base <= fileSize ? file + base : nullptr, size, true, size};
+  return readCoffPiece(piece, name).coff.release();
 }
 
 Coff* Coff::make(std::FILE* file, int base, const std::string& name) {

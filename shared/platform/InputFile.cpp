@@ -58,6 +58,31 @@ bool readWholeFile(const std::string& name, std::vector<char>& bytes) {
   return true;
 }
 
+InputFile::InputFile(const std::string& name) {
+  struct stat info;
+  cDescriptor = openRegularFile(name, info);
+  if (cDescriptor >= 0)
+    cSize = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+}
+
+InputFile::~InputFile() {
+  if (cDescriptor >= 0)
+    ::close(cDescriptor);
+}
+
+std::size_t InputFile::readAt(uint64_t offset, char* into, std::size_t count) const {
+  std::size_t filled = 0;
+  while (filled < count && cDescriptor >= 0) {
+    ssize_t n = ::pread(cDescriptor, into + filled, count - filled, static_cast<off_t>(offset + filled));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    filled += static_cast<std::size_t>(n);
+  }
+  return filled;
+}
+
 std::FILE* openInputFile(const std::string& name) {
   struct stat info;
   int descriptor = openRegularFile(name, info);

@@ -63,6 +63,28 @@ int runProgram(const std::string& path, const std::vector<std::string>& argument
 // a read that fails part of the way keeps what arrived, so that a reader of
 // the bytes fails in the step that needed the missing ones.
 bool readWholeFile(const std::string& name, std::vector<char>& bytes);
+// A file kept open for reads at any offset: a library, read once through a
+// window and then member by member as they are needed. Opened as
+// readWholeFile opens.
+class InputFile {
+public:
+  explicit InputFile(const std::string& name);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  bool opened() const { return cDescriptor >= 0; }
+  // The file's size when it was opened; 0 tells nothing (see readWholeFile).
+  uint64_t sizeWhenOpened() const { return cSize; }
+  // Reads up to count bytes from offset on and returns how many arrived:
+  // fewer at the end of the file or after a failure.
+  std::size_t readAt(uint64_t offset, char* into, std::size_t count) const;
+
+private:
+  int cDescriptor = -1;
+  uint64_t cSize = 0;
+};
+
 // A stream for reading a file piece by piece (lines of a text); null when it
 // cannot be opened.
 std::FILE* openInputFile(const std::string& name);

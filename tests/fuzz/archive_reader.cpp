@@ -1,4 +1,5 @@
-// Reads an arbitrary byte string as a library file, then rebuilds the index,
+// Reads an arbitrary byte string as a library file, through the usual window
+// and through a narrow one, which must agree; then rebuilds the index,
 // copies members out, dumps, writes the library and reads it back. Nothing may
 // crash, hang, leak or read out of bounds; a library that was written must
 // read back with the same members and index, and write again byte for byte.
@@ -26,23 +27,37 @@ std::string scratchFile(const char* name) { return fuzz::privateDirectory() + "/
 std::vector<std::string> indexKeys(const Archive& archive) {
   std::vector<std::string> keys;
   for (const auto& entry : archive.cExtSymbols)
-    keys.push_back(entry.first);
+    keys.emplace_back(entry.first);
   return keys;
+}
+
+// Each member's name, length and date, then the index.
+std::vector<std::string> summary(const Archive& archive) {
+  std::vector<std::string> lines;
+  for (const ArchiveMember& member : archive.cMemberList)
+    lines.push_back(member.name() + " " + std::to_string(member.size()) + " " + std::to_string(member.date()));
+  for (const auto& entry : archive.cExtSymbols)
+    lines.push_back(std::string(entry.first) + " " + std::to_string(entry.second));
+  return lines;
 }
 
 // Dumping megabytes of zero-filled contents finds nothing and slows the search.
 bool smallContents(const Archive& archive) {
   uint64_t total = 0;
-  for (const Coff* member : archive.cMemberList)
-    for (const auto& entry : member->cRawData)
+  for (const ArchiveMember& member : archive.cMemberList) {
+    std::unique_ptr<Coff> coff(member.makeCoff());
+    if (!coff)
+      __builtin_trap();
+    for (const auto& entry : coff->cRawData)
       total += entry.second.size();
+  }
   return total <= 64 * 1024;
 }
 
 void exercise(Archive& archive) {
   archive.makeSymbols();
   for (const auto& entry : archive.cExtSymbols)
-    delete archive.getCoff(entry.first);
+    delete archive.getCoff(std::string(entry.first));
   Archive copy(archive);
   if (smallContents(copy)) {
     std::ostringstream dump;
@@ -69,7 +84,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     return 0;
   const std::string input = scratchFile(".in");
   fuzz::writeFile(input, std::string(bytes.begin(), bytes.end()));
+  int errors = Error::errors();
   std::unique_ptr<Archive> archive(Archive::make(input));
+  int reported = Error::errors() - errors;
+  // Through a window of a few bytes, which moves and grows at every step, the
+  // read must come out the same.
+  Archive::setReadWindowForTests(16);
+  errors = Error::errors();
+  std::unique_ptr<Archive> narrow(Archive::make(input));
+  Archive::setReadWindowForTests(0);
+  if (Error::errors() - errors != reported || !archive != !narrow ||
+      (archive && summary(*archive) != summary(*narrow)))
+    __builtin_trap();
   if (archive)
     exercise(*archive);
   std::remove(input.c_str());

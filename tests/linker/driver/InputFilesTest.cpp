@@ -133,7 +133,7 @@ TEST(InputFiles, MembersOfOneNameFromTwoLibrariesAreTwoInputs) {
   EXPECT_EQ(Coff::getName(linker.cCoff[1]->cSymTbl[0], linker.cCoff[1]->cStrTbl), "_f");
   EXPECT_EQ(Coff::getName(linker.cCoff[2]->cSymTbl[0], linker.cCoff[2]->cStrTbl), "_g");
   // Imported members are copies: the libraries keep their own.
-  EXPECT_NE(linker.cCoff[1], linker.cArchives.front()->cMemberList.front());
+  EXPECT_NE(linker.cCoff[1], linker.cArchives.front()->cMemberList.front().object());
 }
 
 TEST(InputFiles, AMemberThatFailsItsCheckEndsTheLink) {
@@ -150,6 +150,26 @@ TEST(InputFiles, AMemberThatFailsItsCheckEndsTheLink) {
   EXPECT_NE(result.output.find("0 member 'bad.o' of library 'one.lib' is not a valid object file. inputs: main.o\n"),
             std::string::npos)
       << result.output;
+}
+
+// A library is read again member by member as the import takes them: a file
+// changed since the link read it ends the link, reported, with no member taken.
+TEST(InputFiles, ALibraryChangedUnderTheLinkEndsIt) {
+  TempDir dir;
+  const std::string path = dir.file("changing.lib");
+  std::unique_ptr<Archive> original(library(path, {{"f.o", object({"_f"}, {})}}));
+  ASSERT_TRUE(original->write());
+  RunResult result = runInChild([&] {
+    Linker linker;
+    addInput(linker, object({"_main"}, {"_f"}), "main.o");
+    linker.cArchives.push_back(Archive::make(path));
+    writeFile(path, "!<arch>\n");
+    std::string err;
+    std::cout << linker.importLibraryMembers(err) << " '" << err << "' inputs: " << inputNames(linker) << "\n";
+  });
+  EXPECT_EQ(result.output, "Error - Coff file 'f.o' could not read file header.\n"
+                           "Error - Could not build member 'f.o' in library file '" + path + "'. \n"
+                           "0 '' inputs: main.o\n");
 }
 
 // The import order of the name sets collected anew from every input after each import.

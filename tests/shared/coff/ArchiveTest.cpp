@@ -43,15 +43,21 @@ std::unique_ptr<Archive> readLibrary(const std::string& path) { return std::uniq
 std::map<std::string, std::string> indexOf(const Archive& archive) {
   std::map<std::string, std::string> index;
   for (const auto& entry : archive.cExtSymbols)
-    index[entry.first] = entry.second->cFileName;
+    index[std::string(entry.first)] = archive.cMemberList.at(entry.second).name();
   return index;
 }
 
 std::vector<std::string> memberNames(const Archive& archive) {
   std::vector<std::string> names;
-  for (const Coff* coff : archive.cMemberList)
-    names.push_back(coff->cFileName);
+  for (const ArchiveMember& member : archive.cMemberList)
+    names.push_back(member.name());
   return names;
+}
+
+std::unique_ptr<Coff> objectOf(const ArchiveMember& member) {
+  std::unique_ptr<Coff> coff(member.makeCoff());
+  EXPECT_TRUE(coff) << member.name();
+  return coff;
 }
 
 TEST(ArchiveHeader, FieldsAreSpelledAsTheFormatSays) {
@@ -122,9 +128,30 @@ TEST(ArchiveHeader, NumbersKeepWhatFitsBeforeTheLastByte) {
 class ArchiveFile : public testing::Test {
 protected:
   void SetUp() override { platform::setClockForTests(kLayoutTime); }
-  void TearDown() override { platform::clearClockForTests(); }
+  void TearDown() override {
+    platform::clearClockForTests();
+    Archive::setReadWindowForTests(0);
+  }
   TempDir cDir;
 };
+
+// All that a read of a library gives, as one text: its messages, each member
+// with its object as written, and the index.
+std::string readingOf(const std::string& path) {
+  std::unique_ptr<Archive> archive;
+  Printed printed = printedBy([&] { archive = readLibrary(path); });
+  std::string text = printed.output;
+  if (!archive)
+    return text + "no library\n";
+  for (const ArchiveMember& member : archive->cMemberList) {
+    std::unique_ptr<Coff> coff(member.makeCoff());
+    text += member.name() + " " + std::to_string(member.size()) + " " + std::to_string(member.date()) + " " +
+            (coff ? writtenBytes(*coff) : std::string("unreadable")) + "\n";
+  }
+  for (const auto& entry : archive->cExtSymbols)
+    text += std::string(entry.first) + " -> " + std::to_string(entry.second) + "\n";
+  return text;
+}
 
 TEST_F(ArchiveFile, LibraryIsWrittenByteForByte) {
   Archive archive;
@@ -190,8 +217,8 @@ TEST_F(ArchiveFile, MembersAndTheirIndexSurviveAWriteAndARead) {
   EXPECT_FALSE(back->hasExtDefinition("_extern"));
   auto images = {a, b, c};
   auto image = images.begin();
-  for (Coff* coff : back->cMemberList)
-    EXPECT_EQ(writtenBytes(*coff), *image++) << coff->cFileName;
+  for (const ArchiveMember& member : back->cMemberList)
+    EXPECT_EQ(writtenBytes(*objectOf(member)), *image++) << member.name();
 }
 
 TEST_F(ArchiveFile, LongAndSlashedMemberNamesComeBackShortened) {
@@ -285,7 +312,7 @@ TEST_F(ArchiveFile, TheIndexSkipsAuxiliaryEntries) {
   Printed printed = printedBy([&] { archive = readLibrary(cDir.file("aux.lib")); });
   ASSERT_TRUE(archive);
   EXPECT_EQ(printed.output, "");
-  EXPECT_EQ(archive->cMemberList.front()->cAuxType, (std::vector<int>{AUX_NONE, AUX_FCN, AUX_NONE, AUX_NONE}));
+  EXPECT_EQ(objectOf(archive->cMemberList.front())->cAuxType, (std::vector<int>{AUX_NONE, AUX_FCN, AUX_NONE, AUX_NONE}));
   EXPECT_EQ(indexOf(*archive), (std::map<std::string, std::string>{{"_f", "m.o"}, {"_u", "m.o"}, {"_walked", "m.o"}}));
 }
 
@@ -308,9 +335,7 @@ TEST_F(ArchiveFile, DuplicateDefinitionsAreReportedAndTheFirstIsKept) {
   EXPECT_FALSE(unique);
   EXPECT_EQ(printed.errors, 2);
   // Without the first and the last member, _f has one definition left.
-  delete archive->cMemberList.front();
-  archive->cMemberList.pop_front();
-  delete archive->cMemberList.back();
+  archive->cMemberList.erase(archive->cMemberList.begin());
   archive->cMemberList.pop_back();
   printed = printedBy([&] { unique = archive->makeSymbols(); });
   EXPECT_FALSE(unique);
@@ -324,18 +349,18 @@ TEST_F(ArchiveFile, GetCoffHandsOutIndependentCopies) {
   ASSERT_TRUE(archive);
   EXPECT_EQ(archive->getCoff("_nowhere"), nullptr);
   EXPECT_EQ(archive->getCoff("_extern"), nullptr);
-  Coff* original = archive->cMemberList.front();
-  std::string before = writtenBytes(*original);
+  std::string before = writtenBytes(*objectOf(archive->cMemberList.front()));
   std::unique_ptr<Coff> first(archive->getCoff("_m"));
   std::unique_ptr<Coff> second(archive->getCoff("_m"));
   ASSERT_TRUE(first && second);
   EXPECT_NE(first.get(), second.get());
-  EXPECT_NE(first.get(), original);
   EXPECT_EQ(writtenBytes(*first), before);
   first->cRawData[".text"] = Data(2, "\xFF\xFF");
+  EXPECT_EQ(writtenBytes(*second), before);
   first.reset();
   second.reset();
-  EXPECT_EQ(writtenBytes(*original), before);
+  std::unique_ptr<Coff> third(archive->getCoff("_m"));
+  EXPECT_EQ(writtenBytes(*third), before);
   EXPECT_EQ(archive->cMemberList.size(), 1u);
 }
 
@@ -429,7 +454,8 @@ TEST_F(ArchiveFile, GnuMemberIsWrittenInThisLayout) {
   ASSERT_TRUE(back);
   EXPECT_EQ(printed.output, "");
   EXPECT_EQ(memberNames(*back), (std::vector<std::string>{"before.o", "gnu.o", "after.o"}));
-  const Coff& member = **std::next(back->cMemberList.begin());
+  std::unique_ptr<Coff> middle = objectOf(back->cMemberList[1]);
+  const Coff& member = *middle;
   EXPECT_EQ(+member.cFileHdr.f_opthdr, 16);
   EXPECT_EQ(+member.cFileHdr.f_timdat, 4242u);
   EXPECT_EQ(member.cRelocs.at(".text").size(), 2u);
@@ -444,9 +470,9 @@ TEST_F(ArchiveFile, PrintDumpsTheIndexAndNumbersTheMembers) {
   ASSERT_TRUE(archive);
   std::string expected = "Archive: \n  Symbols: \n    '_a' -> a.o\n    '_c' -> c.o\n\n  Members: \n";
   int position = 0;
-  for (Coff* coff : archive->cMemberList) {
+  for (const ArchiveMember& member : archive->cMemberList) {
     std::ostringstream dump;
-    coff->print(dump);
+    objectOf(member)->print(dump);
     expected += "    Member[" + std::to_string(position++) + "] = " + dump.str() + "\n";
   }
   std::ostringstream printed;
@@ -475,8 +501,6 @@ TEST_F(ArchiveFile, CopiesHoldCopiesOfTheMembers) {
   EXPECT_EQ(copy.cFileName, archive->cFileName);
   EXPECT_EQ(memberNames(copy), memberNames(*archive));
   EXPECT_EQ(indexOf(copy), indexOf(*archive));
-  for (const auto& entry : copy.cExtSymbols)
-    EXPECT_NE(entry.second, archive->cExtSymbols.at(entry.first));
 
   Archive target;
   target.cMemberList = {member(objectDefining({"_z"}), "z.o")};
@@ -487,6 +511,131 @@ TEST_F(ArchiveFile, CopiesHoldCopiesOfTheMembers) {
   const Archive& same = target;
   target = same;
   EXPECT_EQ(target.cMemberList.size(), 3u);
+  // Objects in memory are copied; members in the file are read from it when
+  // the library they were read with is gone.
+  Archive again(target);
+  EXPECT_NE(again.cMemberList[0].object(), target.cMemberList[0].object());
+  EXPECT_EQ(writtenBytes(*again.cMemberList[0].object()), writtenBytes(*target.cMemberList[0].object()));
+  archive.reset();
+  std::unique_ptr<Coff> b(again.getCoff("_b"));
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->cFileName, "b.o");
+}
+
+// The window over the file moves, grows and meets the file's end at every
+// step of the reader; whatever its size, the read is the same.
+TEST_F(ArchiveFile, ANarrowWindowReadsWhatAWholeReadDoes) {
+  CoffBuilder large;
+  large.addSection({".text", STYP_TEXT, std::string(5000, '\x5A')});
+  large.addSymbol({"_large_function_name", 0, 1, 0, C_EXT});
+  CoffBuilder stripped;
+  stripped.addSection({".udata", STYP_BSS, "", 4});
+  const std::string strippedBytes = stripped.build().bytes;
+  const std::string good = objectDefining({"_g", "_a_long_definition"}, 7);
+  const std::string libraries[] = {
+      libraryBytes({{"a.o", good}, {"b.o", objectDefining({"_g", "_b"})}, {"c.o", objectDefining({})}}),
+      libraryBytes({{"small.o", good}, {"large.o", large.build().bytes}, {"after.o", objectDefining({"_z"})}}),
+      libraryBytes({{"m.o", good}}) + std::string(279, 'x'),
+      libraryBytes({{"m.o", good}, {"s.o", strippedBytes.substr(0, strippedBytes.size() - 4)}}),
+      libraryBytes({{"m.o", good}, {"s.o", strippedBytes}}),
+      libraryBytes({{"m.o", good}, {"cut.o", good.substr(0, good.size() - 1)}}),
+      libraryBytes({{"m.o", good}}) + memberHeader("junk.o", 0, 40),
+      "!<arch>\n",
+      "!<arc",
+  };
+  std::string path = cDir.file("w.lib");
+  for (const std::string& bytes : libraries) {
+    writeFile(path, bytes);
+    Archive::setReadWindowForTests(0);
+    const std::string whole = readingOf(path);
+    for (std::size_t window : {1, 5, 64, 281, 700, 6000}) {
+      Archive::setReadWindowForTests(window);
+      EXPECT_EQ(readingOf(path), whole) << "window " << window << ", library of " << bytes.size() << " bytes";
+    }
+  }
+}
+
+// The reader follows an object's pointers to the end of the file, beyond the
+// object's own length; reading the member again takes all those bytes. One
+// that points far beyond is kept in memory instead.
+TEST_F(ArchiveFile, AMemberIsReadAgainFromAllTheBytesItPointsAt) {
+  CoffBuilder builder;
+  builder.addSection({".text", STYP_TEXT, "\x01\x02"});
+  builder.addSymbol({"_defined_behind_a_gap", 0, 1, 0, C_EXT});
+  const CoffBuilder::Image image = builder.build();
+  const std::string prefix = image.bytes.substr(0, image.symbolTable);
+  const std::string tables = image.bytes.substr(image.symbolTable);
+  // Near: 100 bytes lie between the sections and the symbol table, and the
+  // library ends there, fewer than a header's bytes behind the object's length.
+  std::string near = prefix + std::string(100, '\xEE') + tables;
+  CoffBuilder::putU32(near, 8, image.symbolTable + 100);
+  // Far: the next member, of more than 4 KiB, lies inside the object, whose
+  // tables follow that member at the end of the file.
+  CoffBuilder large;
+  large.addSection({".text", STYP_TEXT, std::string(6000, '\x5A')});
+  large.addSymbol({"_large", 0, 1, 0, C_EXT});
+  const std::string next = memberHeader("next.o", 0, 0) + large.build().bytes;
+  std::string far = prefix + std::string(tables.size(), '\xEE') + next + tables;
+  CoffBuilder::putU32(far, 8, static_cast<uint32_t>(image.bytes.size() + next.size()));
+  for (bool isFar : {false, true})
+    for (std::size_t window : {0, 300, 400}) {
+      const std::string& bytes = isFar ? far : near;
+      writeFile(cDir.file("gap.lib"), "!<arch>\n" + memberHeader("gap.o", 0, bytes.size()) + bytes);
+      Archive::setReadWindowForTests(window);
+      std::unique_ptr<Archive> archive = readLibrary(cDir.file("gap.lib"));
+      ASSERT_TRUE(archive);
+      EXPECT_EQ(memberNames(*archive),
+                (isFar ? std::vector<std::string>{"gap.o", "next.o"} : std::vector<std::string>{"gap.o"}));
+      EXPECT_EQ(archive->cMemberList.front().size(), image.bytes.size());
+      EXPECT_EQ(archive->cMemberList.front().object() != nullptr, isFar);
+      Printed printed;
+      std::unique_ptr<Coff> coff;
+      printed = printedBy([&] { coff.reset(archive->getCoff("_defined_behind_a_gap")); });
+      EXPECT_EQ(printed.output, "");
+      ASSERT_TRUE(coff) << "window " << window;
+      EXPECT_EQ(writtenBytes(*coff), image.bytes);
+    }
+}
+
+// The file stays open; a member read again from a file that no longer holds
+// it is reported, and nothing is made of it.
+TEST_F(ArchiveFile, AMemberThatTheFileNoLongerHoldsIsReported) {
+  const std::string path = cDir.file("changing.lib");
+  writeFile(path, libraryBytes({{"a.o", objectDefining({"_a"}, 1)}, {"b.o", objectDefining({"_b"}, 2)}}));
+  std::unique_ptr<Archive> archive = readLibrary(path);
+  ASSERT_TRUE(archive);
+  // Rewritten in place: a shorter file, and another time stamp for a.o.
+  writeFile(path, libraryBytes({{"a.o", objectDefining({"_a"}, 9)}}));
+  Printed printed = printedBy([&] { EXPECT_EQ(archive->getCoff("_a"), nullptr); });
+  EXPECT_EQ(printed.output, "Error - Could not build member 'a.o' in library file '" + path + "'. \n");
+  printed = printedBy([&] { EXPECT_EQ(archive->getCoff("_b"), nullptr); });
+  EXPECT_EQ(printed.output, "Error - Coff file 'b.o' could not read file header.\n"
+                            "Error - Could not build member 'b.o' in library file '" + path + "'. \n");
+  printed = printedBy([&] { EXPECT_FALSE(archive->write()); });
+  EXPECT_EQ(printed.errors, 1);
+  EXPECT_EQ(readFile(path), libraryBytes({{"a.o", objectDefining({"_a"}, 9)}}));
+}
+
+// A definition whose name the string table lacks ends the program when the
+// index is built, after the reports of the definitions before it.
+TEST_F(ArchiveFile, ADefinitionWithoutItsNameEndsTheProgramInItsTurn) {
+  CoffBuilder unnamed;
+  unnamed.addSection({".text", STYP_TEXT, "\x01\x02"});
+  unnamed.addSymbol({"_twice", 0, 1, 0, C_EXT});
+  uint32_t lost = unnamed.addSymbol({"_a_name_that_goes_missing", 0, 1, 0, C_EXT});
+  CoffBuilder::Image image = unnamed.build();
+  std::string bytes = image.bytes;
+  CoffBuilder::putU32(bytes, image.symbolOffset(lost) + 4, 9999);
+  const std::string path = cDir.file("unnamed.lib");
+  writeFile(path, libraryBytes({{"first.o", objectDefining({"_twice"})}, {"u.o", bytes}}));
+  for (std::size_t window : {0, 64}) {
+    Archive::setReadWindowForTests(window);
+    RunResult run = runInChild([&] { readLibrary(path); });
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.output, "Error - Symbol '_twice' has multiple external definitions.\n"
+                          "Error - Unable to find symbol name in string table.\n"
+                          "Errors    : " + std::to_string(Error::errors() + 2) + "\n\n");
+  }
 }
 
 } // namespace
