@@ -102,6 +102,27 @@ TEST(Platform, WholeFilesAreReadAtOnce) {
   EXPECT_EQ(std::string(whole.begin(), whole.end()), large) << "from the first byte, wherever the stream stood";
 }
 
+// An open file answers reads at any offset, as far as the file goes.
+TEST(Platform, OpenFilesAreReadAtAnyOffset) {
+  TempDir dir;
+  writeFile(dir.file("in"), "0123456789");
+  platform::InputFile file(dir.file("in"));
+  ASSERT_TRUE(file.opened());
+  EXPECT_EQ(file.sizeWhenOpened(), 10u);
+  const struct {
+    uint64_t offset;
+    std::size_t count;
+    std::string read;
+  } cases[] = {{0, 10, "0123456789"}, {7, 2, "78"}, {7, 10, "789"}, {10, 4, ""}, {1u << 31, 4, ""}, {3, 0, ""}};
+  for (const auto& c : cases) {
+    char into[16] = {};
+    std::size_t got = file.readAt(c.offset, into, c.count);
+    EXPECT_EQ(std::string(into, got), c.read) << c.offset << " " << c.count;
+  }
+  EXPECT_FALSE(platform::InputFile(dir.path()).opened());
+  EXPECT_FALSE(platform::InputFile(dir.file("missing")).opened());
+}
+
 // Both ways of writing say how many bytes reached the file.
 TEST(Platform, WritesCountTheBytesThatReachedTheFile) {
   TempDir dir;
