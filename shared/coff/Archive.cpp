@@ -327,21 +327,6 @@ bool ArchiveMember::isDefinition(const Coff& coff, std::size_t index) {
   return !auxiliary && Coff::isExtDefinition(coff.cSymTbl[index]);
 }
 
-bool ArchiveMember::nameOf(const syment& symbol, const std::map<int, std::string>& strTbl, std::string_view& name) {
-  if (!Coff::needsString(symbol)) {
-    std::size_t length = 0;
-    while (length < sizeof symbol._n_name && symbol._n_name[length] != '\0')
-      ++length;
-    name = std::string_view(symbol._n_name, length);
-    return true;
-  }
-  auto found = symbol._n_offset > 0x7FFFFFFFu ? strTbl.end() : strTbl.find(static_cast<int>(symbol._n_offset));
-  if (found == strTbl.end())
-    return false;
-  name = found->second;
-  return true;
-}
-
 // What the index needs is kept from the object as read; a definition whose
 // name is missing ends the program only when the index is built, as it
 // would have with the object in memory.
@@ -356,7 +341,7 @@ ArchiveMember::ArchiveMember(const std::shared_ptr<ArchiveFile>& file, const Pla
     if (!isDefinition(coff, i))
       continue;
     std::string_view name;
-    if (!nameOf(coff.cSymTbl[i], coff.cStrTbl, name)) {
+    if (!Coff::findName(coff.cSymTbl[i], coff.cStrTbl, name)) {
       cInFile.unnamedDefinition = std::make_shared<const syment>(coff.cSymTbl[i]);
       break;
     }

@@ -25,7 +25,6 @@
 // memory and a link holds only the members it takes.
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -87,9 +86,6 @@ public:
 private:
   // Only primary entries are definitions.
   static bool isDefinition(const Coff& coff, std::size_t index);
-  // The symbol's name as it lies in the entry or the table; false when the
-  // table lacks it.
-  static bool nameOf(const syment& symbol, const std::map<int, std::string>& strTbl, std::string_view& name);
 
   std::string cName;
   std::unique_ptr<Coff> cObject;
@@ -165,7 +161,7 @@ template <class Visit> const syment* ArchiveMember::forEachDefinition(Visit visi
       if (!isDefinition(coff, i))
         continue;
       std::string_view name;
-      if (!nameOf(coff.cSymTbl[i], coff.cStrTbl, name))
+      if (!Coff::findName(coff.cSymTbl[i], coff.cStrTbl, name))
         return &coff.cSymTbl[i];
       visit(name);
     }

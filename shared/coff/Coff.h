@@ -6,6 +6,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CoffRecords.h"
@@ -37,6 +38,10 @@ public:
   static std::string getName(const scnhdr& hdr, const std::map<int, std::string>& strTbl);
   static std::string getName(const syment& sym, const std::map<int, std::string>& strTbl);
   static std::string getName(const aux_file& aux, const std::map<int, std::string>& strTbl);
+  // The name as it lies in the header, the entry or the table, without a
+  // copy and without the fatal report: false when the table lacks it.
+  static bool findName(const scnhdr& hdr, const std::map<int, std::string>& strTbl, std::string_view& name);
+  static bool findName(const syment& sym, const std::map<int, std::string>& strTbl, std::string_view& name);
   // A name of more than 8 characters must already be in the table; the
   // lowest offset of an equal string is stored.
   static void setName(scnhdr& hdr, const std::map<int, std::string>& strTbl, const std::string& name);

@@ -10,11 +10,11 @@ namespace {
 const std::size_t kNameField = 8;
 
 // The inline form: the field's bytes up to the first NUL, all 8 without one.
-std::string inlineName(const char (&field)[8]) {
+std::string_view inlineName(const char (&field)[8]) {
   std::size_t length = 0;
   while (length < kNameField && field[length] != '\0')
     ++length;
-  return std::string(field, length);
+  return std::string_view(field, length);
 }
 
 // Null when the table holds no string at exactly this offset.
@@ -60,22 +60,43 @@ bool Coff::needsString(const scnhdr& hdr) { return hdr._s_zeroes == 0; }
 
 bool Coff::needsString(const syment& sym) { return sym._n_zeroes == 0; }
 
+namespace {
+
+// A name field: inline, or an offset into the table.
+bool findFieldName(bool inTable, const char (&field)[8], uint32_t offset, const std::map<int, std::string>& strTbl,
+                   std::string_view& name) {
+  if (!inTable) {
+    name = inlineName(field);
+    return true;
+  }
+  const std::string* found = lookUp(offset, strTbl);
+  if (found != nullptr)
+    name = *found;
+  return found != nullptr;
+}
+
+} // namespace
+
+bool Coff::findName(const scnhdr& hdr, const std::map<int, std::string>& strTbl, std::string_view& name) {
+  return findFieldName(needsString(hdr), hdr._s_name, hdr._s_offset, strTbl, name);
+}
+
+bool Coff::findName(const syment& sym, const std::map<int, std::string>& strTbl, std::string_view& name) {
+  return findFieldName(needsString(sym), sym._n_name, sym._n_offset, strTbl, name);
+}
+
 std::string Coff::getName(const scnhdr& hdr, const std::map<int, std::string>& strTbl) {
-  if (!needsString(hdr))
-    return inlineName(hdr._s_name);
-  const std::string* name = lookUp(hdr._s_offset, strTbl);
-  if (name == nullptr)
+  std::string_view name;
+  if (!findName(hdr, strTbl, name))
     fatal("Coff::getName()", "Unable to find section name in string table.");
-  return *name;
+  return std::string(name);
 }
 
 std::string Coff::getName(const syment& sym, const std::map<int, std::string>& strTbl) {
-  if (!needsString(sym))
-    return inlineName(sym._n_name);
-  const std::string* name = lookUp(sym._n_offset, strTbl);
-  if (name == nullptr)
+  std::string_view name;
+  if (!findName(sym, strTbl, name))
     fatal("Coff::getName()", "Unable to find symbol name in string table.");
-  return *name;
+  return std::string(name);
 }
 
 std::string Coff::getName(const aux_file& aux, const std::map<int, std::string>& strTbl) {

@@ -291,8 +291,8 @@ private:
       return fail("could not read section header.");
     // A missing name ends the program, whatever piece it is read from: what
     // was to be reported goes out first.
-    if (Coff::needsString(hdr) && (hdr._s_offset > uint32_t(kLargestStringOffset) ||
-                                   cCoff->cStrTbl.count(static_cast<int>(hdr._s_offset)) == 0))
+    std::string_view found;
+    if (!Coff::findName(hdr, cCoff->cStrTbl, found))
       reportMessages();
     std::string name = Coff::getName(hdr, cCoff->cStrTbl);
     cCoff->cScnHdr[name] = hdr;
