@@ -135,6 +135,14 @@ bool Linker::importLibraryMembers(std::string& err) {
     std::set<std::string> memberDefined;
     std::set<std::string> memberReferenced;
     collectNames(*member, memberDefined, memberReferenced);
+    // The library's index takes auxiliary slots by their kinds, the link by
+    // their counts: where a damaged member makes the two disagree, it would
+    // be imported for a name that it never defines, again and again.
+    if (memberDefined.count(name) == 0) {
+      err = "member '" + member->cFileName + "' of library '" + library->cFileName + "' does not define symbol '" +
+            name + "', for which the library's index names it.";
+      return false;
+    }
     cCoff.push_back(member.release());
     for (const std::string& newName : memberDefined) {
       defined.insert(newName);

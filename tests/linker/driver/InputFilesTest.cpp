@@ -172,6 +172,44 @@ TEST(InputFiles, ALibraryChangedUnderTheLinkEndsIt) {
                            "0 '' inputs: main.o\n");
 }
 
+// A damaged member whose symbol table the library's index reads one way (an
+// auxiliary slot of a symbol of no known kind is an entry of its own) and the
+// link another (every primary skips its n_numaux slots) ends the link with a
+// message, instead of being imported again and again for a name it never
+// defines.
+TEST(InputFiles, AMemberThatDoesNotDefineTheNameItIsImportedForEndsTheLink) {
+  // The slot of _pad holds the bytes of a definition of _x in section 1.
+  CoffBuilder slotReadAsDefinition = object({}, {});
+  slotReadAsDefinition.addSymbol(
+      {"_pad", 0, 1, 0, C_EXT, {CoffBuilder::raw(std::string("_x\0\0\0\0\0\0\0\0\0\0\x01\0\0\0\x02\0", 18))}});
+  // An ordinary member with one byte changed: n_numaux of the entry before
+  // the definition of _x, 0 before.
+  CoffBuilder::Image countChanged = object({"_before", "_x"}, {}).build();
+  countChanged.bytes[countChanged.symbolOffset(0) + 17] = 1;
+  const struct {
+    const char* what;
+    std::string member;
+  } cases[] = {
+      {"an auxiliary slot read as a definition", slotReadAsDefinition.build().bytes},
+      {"an auxiliary count changed from 0 to 1", countChanged.bytes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkDirectory dir;
+    dir.writeObject("main.o", object({"_main"}, {"_x"}));
+    dir.write("mx.o", c.member);
+    dir.makeLibrary("m.lib", {"mx.o"});
+    dir.write("t.lkr", "CODEPAGE NAME=p START=0 END=0x7ff\nDATABANK NAME=b START=0x20 END=0x6f\n");
+    RunResult result = dir.link({"main.o", "m.lib", "t.lkr", "/l", ".", "/o", "x.cof"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("Error - member 'mx.o' of library './m.lib' does not define symbol '_x', for which "
+                                 "the library's index names it.\nErrors    : 1\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_FALSE(dir.exists("x.cof"));
+  }
+}
+
 // The import order of the name sets collected anew from every input after each import.
 std::vector<std::string> importByRecollecting(const std::vector<Coff*>& objects, const std::list<Archive*>& libraries) {
   std::vector<const Coff*> inputs(objects.begin(), objects.end());
