@@ -18,21 +18,11 @@ bool unknownType(const std::string& name, std::string& err) {
 
 bool isProgramMemory(Coff::ScnType type) { return type == Coff::code || type == Coff::romdata; }
 
-// ".fill_" and a running number from 1, as the output names its fill sections.
-bool isFillName(const std::string& name) {
-  const std::string prefix = ".fill_";
-  if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size() || name[prefix.size()] == '0')
-    return false;
-  for (size_t i = prefix.size(); i < name.size(); ++i)
-    if (name[i] < '0' || name[i] > '9')
-      return false;
-  return true;
-}
-
 } // namespace
 
 // An input section may not bear a name that the linker gives to a section of
-// its own: the executable would hold two sections of that name.
+// its own: the executable would hold two sections of that name. Fill sections
+// are named only when the output is built, which refuses a name taken then.
 bool Linker::verifyPlacementNames(std::string& err) const {
   std::set<std::string> reserved{cInitTableName};
   if (cStackDescSet)
@@ -40,13 +30,9 @@ bool Linker::verifyPlacementNames(std::string& err) const {
   for (const std::pair<const std::string, Coff::ScnType>& type : cScnType)
     if (type.second == Coff::idata)
       reserved.insert(getInitImageName(type.first));
-  bool hasFillSections = false;
-  for (const Memory& page : cCodePage)
-    hasFillSections = hasFillSections || page.hasFill();
-
   for (const Coff* coff : cCoff)
     for (const std::pair<const int, std::string>& number : coff->cScnNum)
-      if (reserved.count(number.second) != 0 || (hasFillSections && isFillName(number.second))) {
+      if (reserved.count(number.second) != 0) {
         err = "section '" + number.second + "' of file '" + coff->cFileName +
               "' has a name that the linker gives to a section of its own.";
         return false;

@@ -20,6 +20,9 @@
 #include "SectionDesc.h"
 #include "StackDesc.h"
 
+// A region's FILL value as the fill sections repeat it (FillSections.cpp).
+struct FillPattern;
+
 // The link driver of _ostrel and the one holder of a link's state. The parser
 // hands it the link description through ParserClient; run() then performs the
 // link steps in their fixed order. Every step is an operation of this class,
@@ -168,11 +171,12 @@ public:
   bool buildOutputScnHdrs(std::string& err);
   bool buildOutputHdrs(std::string& err);
   // Fails, before any fill section is made, when a fill section would take
-  // the name of a section of the link or be larger than an executable holds.
+  // the name of a section of the link, be larger than a section can be, or
+  // make the executable larger than a file can hold.
   bool buildOutputHoles(std::string& err);
-  static void fillCB(void* context, const std::string& memName, uint32_t start, uint32_t end,
-                     const std::string& fill);
   void buildOutputHole(const std::string& memName, uint32_t start, uint32_t end, const std::string& fill);
+  void buildOutputHole(const std::string& memName, uint32_t start, uint32_t end, const std::string& fill,
+                       const FillPattern& pattern);
   // The counts that the executable's 16-bit fields hold, checked before the layout.
   bool verifyOutputCounts(std::string& err);
   void writeErrorMapFile();

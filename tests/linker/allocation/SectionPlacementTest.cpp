@@ -251,7 +251,8 @@ TEST(SectionPlacement, InputsMayNotUseTheLinkersOwnSectionNames) {
       {".stack", STYP_BSS, false, false, ""},
       {"buf_i", STYP_ROMDATA, false, false, "section 'buf_i" + own},
       {"buf_I", STYP_ROMDATA, false, false, ""},
-      {".fill_12", STYP_TEXT, false, true, "section '.fill_12" + own},
+      // Fill sections are named, and a name taken refused, when the output is built.
+      {".fill_12", STYP_TEXT, false, true, ""},
       {".fill_12", STYP_TEXT, false, false, ""},
       {".fill_012", STYP_TEXT, false, true, ""},
   };

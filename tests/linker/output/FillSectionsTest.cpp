@@ -173,4 +173,47 @@ TEST(FillSections, LinksThatCannotHaveTheirFillSectionsFailFirst) {
   }
 }
 
+// Whole links: an input section named like a fill section is refused only
+// when this link makes a fill section of that name; a region whose end was
+// mistyped fails at once, before any fill data is made.
+TEST(FillSections, WholeLinks) {
+  const std::string page = "CODEPAGE NAME=page0 START=0 END=0x7FF FILL=0x3FFF\n"
+                           "DATABANK NAME=gpr0 START=0x20 END=0x6F\n";
+  const struct {
+    const char* what;
+    uint32_t processor;
+    const char* section;
+    std::string commands;
+    std::string message; // empty: linked
+  } cases[] = {
+      {"an input section .fill_99 beside the link's .fill_1", kCore14Code, ".fill_99", page, ""},
+      {"an input section .fill_1", kCore14Code, ".fill_1", page,
+       "the fill section of memory 'page0' at 0x00000004 would be named '.fill_1', the name of a section of the "
+       "link."},
+      {"a region of 2^32 - 1 bytes to fill", kCore16ECode, ".code",
+       "CODEPAGE NAME=z START=0 END=0xFFFFFFFE FILL=0x1234\nDATABANK NAME=gpr0 START=0x60 END=0xFF\n",
+       "Coff file 'x.cof' is larger than a file can hold."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkDirectory dir;
+    CoffBuilder object = objectFor(c.processor);
+    object.addSection({c.section, STYP_TEXT, programWords({0x0000, 0x0000})});
+    dir.writeObject("a.o", object);
+    dir.write("link.lkr", c.commands);
+    RunResult result = dir.link({"a.o", "link.lkr", "/o", "x.cof"});
+    if (c.message.empty()) {
+      EXPECT_EQ(result.status, 0) << result.output;
+      std::unique_ptr<Coff> executable = dir.readExecutable("x.cof");
+      ASSERT_NE(executable, nullptr);
+      EXPECT_EQ(sectionBytes(*executable, c.section), programWords({0x0000, 0x0000}));
+      EXPECT_EQ(uint32_t(executable->cScnHdr.at(".fill_1").s_paddr), 4u); // behind .cinit and the section
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("Error - " + c.message + "\nErrors    : 1\n"), std::string::npos) << result.output;
+    EXPECT_FALSE(dir.exists("x.cof"));
+  }
+}
+
 } // namespace
