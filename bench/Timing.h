@@ -9,7 +9,9 @@
 #include <functional>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 // The best wall-clock time of several runs of a shell command; a failing run
@@ -62,6 +64,44 @@ inline double runSeconds(const TimedCommand& command) {
     std::exit(1);
   }
   return seconds;
+}
+
+// One run of a program as a child process: its wall time, its peak resident
+// memory (the child's getrusage) and its exit status (-1 when it did not exit).
+struct ChildRun {
+  double seconds = 0;
+  long peakKilobytes = 0;
+  int status = -1;
+};
+
+// Runs a program (a path, or a name on PATH) with these arguments in a
+// directory and waits for it; its standard output goes nowhere.
+inline ChildRun runChild(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& directory) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(stdout); // else the child writes what this process buffered
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(directory.c_str()) != 0)
+      std::_Exit(126);
+    if (std::freopen("/dev/null", "w", stdout) == nullptr)
+      std::_Exit(126);
+    ::execvp(program.c_str(), argv.data());
+    std::_Exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(child, &status, 0, &usage);
+  ChildRun run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peakKilobytes = usage.ru_maxrss;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
 }
 
 inline double median(std::vector<double> values) {

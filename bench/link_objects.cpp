@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "ObjectDescription.h"
+#include "GeneratedObjects.h"
 #include "Timing.h"
 
 namespace {
@@ -120,14 +120,6 @@ std::string memberDescription(int j) {
   return d.str();
 }
 
-void writeObject(const std::string& text, const std::string& path) {
-  std::istringstream in(text);
-  Coff object = objgen::buildObject(objgen::readDescription(path, in), path);
-  if (!object.write()) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    std::exit(1);
-  }
-}
 
 const char* const kCommands =
     "CODEPAGE   NAME=vectors START=0x0    END=0x17     PROTECTED\n"
@@ -137,43 +129,15 @@ const char* const kCommands =
     "ACCESSBANK NAME=sfr     START=0xFF60 END=0xFFFF   PROTECTED\n"
     "STACK SIZE=0x100\n";
 
-struct Run {
-  double seconds = 0;
-  long peakKilobytes = 0;
-};
-
-// Runs a program with these arguments in a directory and waits for it; its
-// output goes nowhere. A failing run ends the benchmark.
-Run runChild(const std::string& program, const std::vector<std::string>& arguments, const std::string& directory) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& argument : arguments)
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  std::fflush(stdout); // else the child writes what this process buffered
-  const auto start = std::chrono::steady_clock::now();
-  pid_t child = ::fork();
-  if (child == 0) {
-    if (::chdir(directory.c_str()) != 0)
-      std::_Exit(126);
-    std::freopen("/dev/null", "w", stdout);
-    ::execvp(program.c_str(), argv.data());
-    std::_Exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  ::wait4(child, &status, 0, &usage);
-  Run run;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peakKilobytes = usage.ru_maxrss;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+// A failing run ends the benchmark.
+ChildRun runOrEnd(const std::string& program, const std::vector<std::string>& arguments, const std::string& directory) {
+  ChildRun run = runChild(program, arguments, directory);
+  if (run.status != 0) {
     std::fprintf(stderr, "failed: %s in %s\n", program.c_str(), directory.c_str());
     std::exit(1);
   }
   return run;
 }
-
-std::string programDirectory() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
 
 } // namespace
 
@@ -193,7 +157,7 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> create = {"/q", "/c", "calls.lib"};
   create.insert(create.end(), members.begin(), members.end());
-  runChild(programDirectory() + "/vandry", create, (root / "library").string());
+  runOrEnd(programDirectory() + "/vandry", create, (root / "library").string());
 
   std::printf("%8s %11s %10s %10s %10s %11s %12s %9s\n", "objects", "input", "link (s)", "cp (s)", "link/cp",
               "peak (MB)", "peak/input", "s/1000");
@@ -226,8 +190,8 @@ int main(int argc, char** argv) {
     for (int round = 0; round <= kRuns; ++round) { // round 0 warms up
       fs::remove_all(copy);
       fs::create_directory(copy);
-      Run linked = runChild(programDirectory() + "/_ostrel", link, in.string());
-      Run copied = runChild("cp", cp, in.string());
+      ChildRun linked = runOrEnd(programDirectory() + "/_ostrel", link, in.string());
+      ChildRun copied = runOrEnd("cp", cp, in.string());
       if (round == 0)
         continue;
       linkSeconds.push_back(linked.seconds);

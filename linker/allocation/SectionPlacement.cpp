@@ -58,17 +58,6 @@ bool Linker::verifyActivationRecords(std::string& err) const {
   return true;
 }
 
-SectionDesc* Linker::sectionDescOf(const std::string& name) {
-  if (cSectionDescsIndexed != cSectionDescs.size()) {
-    cSectionDescIndex.clear();
-    for (SectionDesc& desc : cSectionDescs)
-      cSectionDescIndex.emplace(desc.getName(), &desc);
-    cSectionDescsIndexed = cSectionDescs.size();
-  }
-  std::map<std::string, SectionDesc*>::const_iterator desc = cSectionDescIndex.find(name);
-  return desc == cSectionDescIndex.end() ? nullptr : desc->second;
-}
-
 std::list<Memory>* Linker::regionsFor(const std::string& secName) {
   switch (valueOf(cScnType, secName)) {
   case Coff::code:

@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "Linker.h"
 
 // Each operation checks its item against what was accepted before it and
@@ -37,20 +35,6 @@ bool appendOnce(std::list<std::string>& names, std::set<std::string>& given, con
   return true;
 }
 
-const Memory* findRegion(const std::list<Memory>& regions, const std::string& name) {
-  for (const Memory& region : regions)
-    if (region.getName() == name)
-      return &region;
-  return nullptr;
-}
-
-const Memory* findOverlap(const std::list<Memory>& regions, const Memory& region) {
-  for (const Memory& other : regions)
-    if (other.overlap(region))
-      return &other;
-  return nullptr;
-}
-
 bool overlapMessage(const Memory& region, const Memory* other, std::string& err) {
   if (other == nullptr)
     return true;
@@ -76,8 +60,8 @@ bool Linker::AddLibraryFile(const std::string& name, std::string& err) {
 
 bool Linker::verifyUnique(const Memory& region, bool skipShareBanks, std::string& err) const {
   const std::string name = region.getName();
-  if (findRegion(cCodePage, name) || findRegion(cDataBanks, name) || findRegion(cAccessBanks, name) ||
-      (!skipShareBanks && findRegion(cShareBanks, name))) {
+  if (cCodePageIndex.named(name) || cDataBankIndex.named(name) || cAccessBankIndex.named(name) ||
+      (!skipShareBanks && cShareBankIndex.named(name))) {
     err = "duplicate definition of memory '" + name + "' ";
     return false;
   }
@@ -85,15 +69,15 @@ bool Linker::verifyUnique(const Memory& region, bool skipShareBanks, std::string
 }
 
 bool Linker::verifyCodeNonoverlap(const Memory& region, std::string& err) const {
-  return overlapMessage(region, findOverlap(cCodePage, region), err);
+  return overlapMessage(region, cCodePageIndex.firstOverlap(region), err);
 }
 
 bool Linker::verifyDataNonoverlap(const Memory& region, std::string& err) const {
-  const Memory* other = findOverlap(cDataBanks, region);
+  const Memory* other = cDataBankIndex.firstOverlap(region);
   if (other == nullptr)
-    other = findOverlap(cShareBanks, region);
+    other = cShareBankIndex.firstOverlap(region);
   if (other == nullptr)
-    other = findOverlap(cAccessBanks, region);
+    other = cAccessBankIndex.firstOverlap(region);
   return overlapMessage(region, other, err);
 }
 
@@ -122,11 +106,12 @@ bool Linker::AddAccessBank(const Memory& region, std::string& err) {
 bool Linker::AddShareBank(const Memory& region, std::string& err) {
   if (!verifyUnique(region, true, err) || !verifyDataNonoverlap(region, err))
     return false;
-  for (const Memory& other : cShareBanks) {
-    if (other.getName() == region.getName() && other.size() != region.size()) {
-      err = "inconsistent length definitions of SHAREBANK '" + region.getName() + "' ";
-      return false;
-    }
+  // Each bank of the name was checked against the first one, so the first
+  // one's length stands for all.
+  const Memory* first = cShareBankIndex.named(region.getName());
+  if (first != nullptr && first->size() != region.size()) {
+    err = "inconsistent length definitions of SHAREBANK '" + region.getName() + "' ";
+    return false;
   }
   cShareBanks.push_back(region);
   return true;
@@ -138,8 +123,7 @@ bool Linker::AddStackDesc(const StackDesc& stack, std::string& err) {
     return false;
   }
   const std::string ram = stack.getRunMemory();
-  if (!ram.empty() && !findRegion(cDataBanks, ram) && !findRegion(cShareBanks, ram) &&
-      !findRegion(cAccessBanks, ram)) {
+  if (!ram.empty() && !isDataRegion(ram)) {
     err = "undefined DATABANK/SHAREBANK '" + ram + "' for STACK. ";
     return false;
   }
@@ -150,23 +134,34 @@ bool Linker::AddStackDesc(const StackDesc& stack, std::string& err) {
 
 bool Linker::AddSectionDesc(const SectionDesc& section, std::string& err) {
   const std::string name = section.getName();
-  if (std::find(cSectionDescs.begin(), cSectionDescs.end(), section) != cSectionDescs.end()) {
+  if (sectionDescOf(name) != nullptr) {
     err = "duplicate definitions of SECTION '" + name + "' ";
     return false;
   }
   const std::string rom = section.getLoadMemory();
-  if (!rom.empty() && !findRegion(cCodePage, rom)) {
+  if (!rom.empty() && !cCodePageIndex.named(rom)) {
     err = "undefined CODEPAGE '" + rom + "' for SECTION '" + name + "' ";
     return false;
   }
   const std::string ram = section.getRunMemory();
-  if (!ram.empty() && !findRegion(cDataBanks, ram) && !findRegion(cShareBanks, ram) &&
-      !findRegion(cAccessBanks, ram)) {
+  if (!ram.empty() && !isDataRegion(ram)) {
     err = "undefined DATABANK/SHAREBANK '" + ram + "' for SECTION '" + name + "' ";
     return false;
   }
   cSectionDescs.push_back(section);
   return true;
+}
+
+bool Linker::isDataRegion(const std::string& name) const {
+  return cDataBankIndex.named(name) || cShareBankIndex.named(name) || cAccessBankIndex.named(name);
+}
+
+SectionDesc* Linker::sectionDescOf(const std::string& name) {
+  cSectionDescsFollowed.follow(
+      cSectionDescs, [this] { cSectionDescIndex.clear(); },
+      [this](SectionDesc& desc, std::size_t) { cSectionDescIndex.emplace(desc.getName(), &desc); });
+  std::map<std::string, SectionDesc*>::const_iterator desc = cSectionDescIndex.find(name);
+  return desc == cSectionDescIndex.end() ? nullptr : desc->second;
 }
 
 bool Linker::AddLibPath(const std::string& directory, std::string&) {

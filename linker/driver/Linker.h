@@ -17,6 +17,7 @@
 #include "Memory.h"
 #include "ParserClient.h"
 #include "ProcessorTable.h"
+#include "RegionIndex.h"
 #include "SectionDesc.h"
 #include "StackDesc.h"
 
@@ -75,6 +76,11 @@ public:
   bool verifyCodeNonoverlap(const Memory& region, std::string& err) const;
   bool verifyDataNonoverlap(const Memory& region, std::string& err) const;
   bool verifyUnique(const Memory& region, bool skipShareBanks, std::string& err) const;
+  // Whether a DATABANK, SHAREBANK or ACCESSBANK region has that name.
+  bool isDataRegion(const std::string& name) const;
+  // The first SECTION directive of that name, or null, found through an index
+  // that takes in the directives as they are added.
+  SectionDesc* sectionDescOf(const std::string& name);
 
   // Inputs, libraries and the processor of the link (InputFiles.cpp).
   bool buildCoffs(std::string& err);
@@ -131,10 +137,6 @@ public:
   uint16_t alignmentOf(const std::string& secName) const;
   bool placeIn(Memory& region, const std::string& secName, uint64_t size, bool overlay, uint16_t alignment,
                std::string& err);
-  // The first SECTION directive of that name, or null. The directives are
-  // indexed by name once (again when the list has grown), so a link of many
-  // sections and directives does not scan the list for every section.
-  SectionDesc* sectionDescOf(const std::string& name);
 
   // --- Symbols and relocation (linker/output) ---
   // The merged table's entries in ascending order, which is both offset and byte order.
@@ -211,6 +213,14 @@ public:
   // The names as given, to find a repeated one without a walk over the lists.
   std::set<std::string> cObjectFileNames;
   std::set<std::string> cLibraryFileNames;
+  // The regions and the SECTION directives by name (and the regions by
+  // address), so that a description of many is checked in n log n.
+  RegionIndex cCodePageIndex{cCodePage};
+  RegionIndex cDataBankIndex{cDataBanks};
+  RegionIndex cShareBankIndex{cShareBanks};
+  RegionIndex cAccessBankIndex{cAccessBanks};
+  GrowingList<SectionDesc> cSectionDescsFollowed;
+  std::map<std::string, SectionDesc*> cSectionDescIndex;
 
   // The inputs: owned, in link order (see above).
   std::list<Archive*> cArchives;
@@ -250,8 +260,6 @@ public:
     bool interfere(uint32_t f, uint32_t g) const;
   };
 
-  std::map<std::string, SectionDesc*> cSectionDescIndex;
-  std::size_t cSectionDescsIndexed = 0;
   std::map<std::string, const syment*> cScnActRec;
   // The first input that names an activation-record section wrongly; the
   // placement reports it before it places anything.

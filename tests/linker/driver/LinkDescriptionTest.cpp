@@ -59,6 +59,26 @@ TEST(LinkDescription, RejectedDirectivesEndTheRunWithTheirText) {
   expectFailures(cases);
 }
 
+// A region that overlaps several names the first of them in command-file
+// order, and the data lists in the order DATABANK, SHAREBANK, ACCESSBANK,
+// whatever their addresses.
+TEST(LinkDescription, AnOverlapNamesTheFirstRegionDeclared) {
+  const std::string pages = "CODEPAGE NAME=a START=0x100 END=0x1FF\nCODEPAGE NAME=b START=0x000 END=0x0FF\n"
+                            "CODEPAGE NAME=c START=0x200 END=0x2FF\n";
+  const std::string banks = "ACCESSBANK NAME=acc START=0x0 END=0x1F\nSHAREBANK NAME=sh START=0x40 END=0x4F\n"
+                            "DATABANK NAME=gpr START=0x60 END=0x6F\n";
+  const std::vector<LinkCase> cases = {
+      {pages + "CODEPAGE NAME=x START=0x0F0 END=0x210\n", "memory 'x' overlaps memory 'a' "},
+      {pages + "CODEPAGE NAME=x START=0x1F0 END=0x2FF\n", "memory 'x' overlaps memory 'a' "},
+      {pages + "CODEPAGE NAME=x START=0x0FF END=0x0FF\n", "memory 'x' overlaps memory 'b' "},
+      {pages + "CODEPAGE NAME=x START=0x2FF END=0xFFFF\n", "memory 'x' overlaps memory 'c' "},
+      {banks + "DATABANK NAME=x START=0x0 END=0xFF\n", "memory 'x' overlaps memory 'gpr' "},
+      {banks + "ACCESSBANK NAME=x START=0x10 END=0x4F\n", "memory 'x' overlaps memory 'sh' "},
+      {banks + "SHAREBANK NAME=x START=0x1F END=0x20\n", "memory 'x' overlaps memory 'acc' "},
+  };
+  expectFailures(cases);
+}
+
 // Accepted descriptions let the run start: it stops only at the inputs.
 TEST(LinkDescription, AcceptedDescriptionsReachTheInputs) {
   const std::vector<LinkCase> cases = {

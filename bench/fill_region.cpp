@@ -1,0 +1,68 @@
+// A mistyped CODEPAGE end through the linker program: a Core16E link whose
+// region runs to 0xFFFFFFFE with a FILL value, so that its fill section would
+// make the executable larger than a file can hold. The link must fail at once
+// ("Coff file 'x.cof' is larger than a file can hold.", status 1), without
+// making the fill data first: in under a second and 100 MB.
+//
+//   bench_fill_region
+//
+// Prints the median wall time of 7 failing links (after one warm-up run) and
+// their peak resident memory.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "GeneratedObjects.h"
+#include "Timing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const int kRuns = 7;
+
+const char* const kObject = "processor K16E-172\n"
+                            "source main.src\n"
+                            "section .code code\n"
+                            "function main global\n"
+                            "  word D000 line 1 BRA main\n";
+
+const char* const kCommands = "CODEPAGE NAME=z START=0 END=0xFFFFFFFE FILL=0x1234\n"
+                              "DATABANK NAME=gpr0 START=0x60 END=0xFF\n";
+
+} // namespace
+
+int main() {
+  const char* base = std::getenv("TMPDIR");
+  const fs::path root = fs::path(base != nullptr && *base != '\0' ? base : "/tmp") / "ostrel-bench-fill";
+  fs::remove_all(root);
+  fs::create_directories(root);
+  writeObject(kObject, (root / "main.o").string());
+  {
+    std::ofstream file(root / "z.lkr");
+    file << kCommands;
+  }
+  std::vector<std::string> arguments = {"/q", "main.o", "z.lkr", "/o", "x.cof"};
+  std::vector<double> seconds;
+  long peak = 0;
+  for (int round = 0; round <= kRuns; ++round) { // round 0 warms up
+    ChildRun run = runChild(programDirectory() + "/_ostrel", arguments, root.string());
+    if (run.status != 1 || fs::exists(root / "x.cof")) {
+      std::fprintf(stderr, "the link did not fail as it should (status %d)\n", run.status);
+      return 1;
+    }
+    if (round > 0)
+      seconds.push_back(run.seconds);
+    peak = std::max(peak, run.peakKilobytes);
+  }
+  std::printf("failing link of a 0xFFFFFFFF-byte FILL region: median %.3f s, peak %.1f MB "
+              "(limits: 1 s, 100 MB)\n",
+              median(seconds), peak / 1024.0);
+  fs::remove_all(root);
+  return 0;
+}
