@@ -254,7 +254,12 @@ inline bool libraryReadable(const std::vector<uint8_t>& bytes) {
           !nameKnown(entry._n_offset, *member))
         return false;
     }
-    offset += member->size();
+    // The reader walks on by the object as it reads it: with the names made
+    // inline, two sections may share a name and the object read shorter.
+    std::unique_ptr<Coff> real = readImage(bytes, offset, "member.o");
+    if (!real)
+      return true;
+    offset += real->size();
   }
   return true;
 }

@@ -1,7 +1,11 @@
-// The whole link on one arbitrary object: the input's first byte picks a
-// processor core, the rest is the object file. It is linked, in a private
-// directory, with a fixed small object of that core and a fixed command file,
-// as `_ostrel fixed.o fuzz.o link.lkr /m out.map /o out.cof` would link them.
+// The whole link on arbitrary input: the input's first byte picks a processor
+// core and what the rest is. Either the rest is an object file, linked in a
+// private directory with a fixed small object of that core and a fixed command
+// file, as `_ostrel fixed.o fuzz.o link.lkr /m out.map /o out.cof` would
+// link them; or it is a library file, from which a fixed object that
+// calls two library functions ("led_init" and "delay" on Core14, "port_init"
+// and "wait" on Core16E) imports its members, as
+// `_ostrel fixed.o caller.o fuzz.lib link.lkr /l . /m out.map /o out.cof`.
 // Nothing may crash, hang, leak or read out of bounds; a link that succeeds
 // writes an executable that reads back and passes its own check, one that
 // fails leaves no executable; nothing but the executable and the map appears;
@@ -9,11 +13,11 @@
 //
 // Two kinds of ending are by design and are not findings. A name that the
 // string table lacks ends the program where it is read (FuzzSupport and
-// linkerNamesKnown screen such objects out). And the call-graph steps end the
-// program for what overlaid activation records cannot handle (no "main", a
-// call through a pointer, recursion): that ending goes through
-// Error::terminate, which this target has the link editor wrap (see
-// linker_link.cmake) so that it throws instead.
+// linkerNamesKnown screen such objects and library members out). And the
+// call-graph steps end the program for what overlaid activation records
+// cannot handle (no "main", a call through a pointer, recursion): that ending
+// goes through Error::terminate, which this target has the link editor wrap
+// (see linker_link.cmake) so that it throws instead.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +29,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Archive.h"
 #include "Coff.h"
 #include "Error.h"
 #include "FuzzSupport.h"
@@ -44,6 +49,7 @@ using fuzz::check;
 struct Setup {
   const char* description;
   const char* commands;
+  const char* caller; // the object that calls the library's functions
 };
 
 // The end of both fixed objects: the uninitialised data's label, and the
@@ -88,7 +94,19 @@ const Setup kSetups[] = {
      "DATABANK NAME=gpr1    START=0xA0   END=0xFF\n"
      "SHAREBANK NAME=shared START=0x70   END=0x7F\n"
      "SECTION NAME=.code_fixed ROM=page0\n"
-     "STACK SIZE=0x10 RAM=gpr1\n"},
+     "STACK SIZE=0x10 RAM=gpr1\n",
+     "processor K14-054\n"
+     "source caller.src\n"
+     "section .code_caller code\n"
+     "function caller global calls led_init delay\n"
+     "  word 118A line 1 PAGESEL_BITS led_init\n"
+     "  word 120A line 1\n"
+     "  word 2000 line 1 CALL led_init\n"
+     "  word 118A line 2 PAGESEL_BITS delay\n"
+     "  word 120A line 2\n"
+     "  word 2000 line 2 CALL delay\n"
+     "  word 0008 line 3\n"
+     "extern led_init delay\n"},
     {// Core16E
      "processor K16E-172\n"
      "source fixed.src\n"
@@ -119,7 +137,17 @@ const Setup kSetups[] = {
      "DATABANK   NAME=gpr2    START=0x200  END=0x2FF\n"
      "ACCESSBANK NAME=sfr     START=0xF60  END=0xFFF   PROTECTED\n"
      "SECTION NAME=.idata_fixed RAM=gpr1\n"
-     "STACK SIZE=0x20 RAM=gpr2\n"},
+     "STACK SIZE=0x20 RAM=gpr2\n",
+     "processor K16E-172\n"
+     "source caller.src\n"
+     "section .code_caller code\n"
+     "function caller global calls port_init wait\n"
+     "  word EC00 line 1 CALL port_init\n"
+     "  word F000 line 1 CALL2 port_init\n"
+     "  word EC00 line 2 CALL wait\n"
+     "  word F000 line 2 CALL2 wait\n"
+     "  word 0012 line 3\n"
+     "extern port_init wait\n"},
 };
 const std::size_t kSetupCount = sizeof kSetups / sizeof kSetups[0];
 
@@ -135,10 +163,13 @@ void writeSetups() {
   for (std::size_t k = 0; k < kSetupCount; ++k) {
     const std::string directory = setupDirectory(k);
     std::filesystem::create_directory(directory);
-    std::istringstream text(kSetups[k].description);
-    objgen::Description description = objgen::readDescription("fixed.desc", text);
-    Coff fixed = objgen::buildObject(description, directory + "/fixed.o");
-    check(fixed.write());
+    for (const auto& object : {std::make_pair("fixed", kSetups[k].description),
+                               std::make_pair("caller", kSetups[k].caller)}) {
+      std::istringstream text(object.second);
+      objgen::Description description = objgen::readDescription(std::string(object.first) + ".desc", text);
+      Coff built = objgen::buildObject(description, directory + "/" + object.first + ".o");
+      check(built.write());
+    }
     fuzz::writeFile(directory + "/link.lkr", kSetups[k].commands);
   }
 }
@@ -175,9 +206,28 @@ std::set<std::string> filesIn(const std::string& directory) {
   return names;
 }
 
+// Whether every member that the library reader reaches can be imported
+// without a fatal report: the library is read as the link reads it.
+bool libraryMembersKnown(std::vector<uint8_t>& bytes) {
+  if (!fuzz::libraryReadable(bytes))
+    return false;
+  fuzz::writeFile("fuzz.lib", std::string(bytes.begin(), bytes.end()));
+  std::unique_ptr<Archive> library(Archive::make("fuzz.lib"));
+  if (!library)
+    return true; // the link fails where it reads the library
+  for (const ArchiveMember& member : library->cMemberList) {
+    std::unique_ptr<Coff> coff(member.makeCoff());
+    if (coff && (!fuzz::symbolNamesKnown(*coff) || !linkerNamesKnown(*coff)))
+      return false;
+  }
+  return true;
+}
+
 // One link as the linker's main runs it; false when it failed or ended.
-bool linkOnce(const std::string& output, const std::string& map) {
-  std::vector<std::string> arguments = {"_ostrel", "fixed.o", "fuzz.o", "link.lkr", "/m", map, "/o", output};
+bool linkOnce(const std::vector<std::string>& inputs, const std::string& output, const std::string& map) {
+  std::vector<std::string> arguments = {"_ostrel"};
+  arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+  arguments.insert(arguments.end(), {"link.lkr", "/m", map, "/o", output});
   std::vector<char*> argv;
   for (std::string& argument : arguments)
     argv.push_back(&argument[0]);
@@ -208,20 +258,30 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
-  const std::size_t setup = in.byte() % kSetupCount;
-  std::vector<uint8_t> object = in.rest();
-  std::unique_ptr<Coff> screened = fuzz::readScreened(object, "fuzz.o");
-  if (!screened || !fuzz::symbolNamesKnown(*screened) || !linkerNamesKnown(*screened))
-    return 0;
+  const uint8_t first = in.byte();
+  const std::size_t setup = first % kSetupCount;
+  const bool isLibrary = (first / kSetupCount) % 2 == 1;
+  const std::string input = isLibrary ? "fuzz.lib" : "fuzz.o";
+  const std::vector<std::string> inputs = isLibrary ? std::vector<std::string>{"fixed.o", "caller.o", input, "/l", "."}
+                                                    : std::vector<std::string>{"fixed.o", input};
+  std::vector<uint8_t> bytes = in.rest();
 
   const std::string directory = setupDirectory(setup);
   check(::chdir(directory.c_str()) == 0);
-  for (const char* name : {"out.cof", "out.map", "again.cof", "again.map"})
+  for (const char* name : {"fuzz.o", "fuzz.lib", "out.cof", "out.map", "again.cof", "again.map"})
     std::filesystem::remove(name);
-  fuzz::writeFile("fuzz.o", std::string(object.begin(), object.end()));
+  if (isLibrary) {
+    if (!libraryMembersKnown(bytes))
+      return 0;
+  } else {
+    std::unique_ptr<Coff> screened = fuzz::readScreened(bytes, "fuzz.o");
+    if (!screened || !fuzz::symbolNamesKnown(*screened) || !linkerNamesKnown(*screened))
+      return 0;
+    fuzz::writeFile("fuzz.o", std::string(bytes.begin(), bytes.end()));
+  }
 
-  const bool linked = linkOnce("out.cof", "out.map");
-  std::set<std::string> expected = {"fixed.o", "fuzz.o", "link.lkr"};
+  const bool linked = linkOnce(inputs, "out.cof", "out.map");
+  std::set<std::string> expected = {"fixed.o", "caller.o", input, "link.lkr"};
   if (linked) {
     std::unique_ptr<Coff> executable(Coff::make("out.cof"));
     check(executable != nullptr && executable->verify());
@@ -234,7 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   check(filesIn(directory) == expected);
 
   // The same inputs give the same bytes, whatever the addresses of this run.
-  check(linkOnce("again.cof", "again.map") == linked);
+  check(linkOnce(inputs, "again.cof", "again.map") == linked);
   check(fuzz::readFile("again.cof") == fuzz::readFile("out.cof"));
   check(fuzz::readFile("again.map") == fuzz::readFile("out.map"));
   return 0;
