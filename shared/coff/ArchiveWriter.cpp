@@ -51,7 +51,7 @@ private:
     Archive::setMagic(hdr);
     cBuffer.append(reinterpret_cast<const char*>(&hdr), sizeof hdr);
     cPieces.push_back(Piece{cBuffer.size(), &member, {}});
-    std::string refusal = CoffImage::refusal(member);
+    std::string refusal = CoffImage::memberRefusal(member);
     if (!refusal.empty())
       return refuse([&] { report("Coff::write()", "Coff file '" + member.cFileName + "'" + refusal); });
     CoffImage image(member, cBuffer);
