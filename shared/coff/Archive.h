@@ -119,7 +119,8 @@ public:
   static void setReadWindowForTests(std::size_t bytes);
   // Writes the library to cFileName through a temporary file that replaces it
   // only when every byte was written; false after a reported failure, which
-  // leaves the old file as it was.
+  // leaves the old file as it was. A member that would not read back as it
+  // is (its string table holds an empty string, say) is refused.
   bool write();
   // Rebuilds cExtSymbols; false when a name is defined more than once (each
   // reported; the first definition stays in the index).

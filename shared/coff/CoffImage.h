@@ -12,14 +12,19 @@
 // stopped, as if every part had been written by itself.
 //
 //   std::string refusal = CoffImage::refusal(coff);  // "" when the format can record it
+//                                                     // (memberRefusal for a library member)
 //   std::string bytes;
 //   CoffImage image(coff, bytes);                     // appends the object
 //   if (reached < bytes.size()) image.reportStopped(reached);
 class CoffImage {
 public:
   // What keeps the format from recording the object, as the text that follows
-  // "Coff file '<name>'" in its report; empty when nothing does.
+  // "Coff file '<name>'" in its report; empty when nothing does. An object
+  // that is laid out again must also read back as it is.
   static std::string refusal(const Coff& coff);
+  // The same for a library member, which must always read back as it is: its
+  // length as read decides where the next member is looked for.
+  static std::string memberRefusal(const Coff& coff);
 
   // Appends the object, which must have no refusal, to out. An object whose
   // headers describe another layout is laid out again first, keeping its

@@ -12,6 +12,7 @@ namespace {
 
 const uint64_t kLargestCount = 0xFFFF;     // f_nscns, s_nreloc, s_nlnno
 const uint64_t kLargestFile = 0xFFFFFFFF;  // every pointer is 32-bit
+const uint64_t kFirstStringOffset = 4;     // behind the table's length
 
 void report(const std::string& message) { Error::report(Error::error, "Coff::write()", message, false); }
 
@@ -23,8 +24,11 @@ class WriteCheck {
 public:
   explicit WriteCheck(const Coff& coff) : cCoff(coff) {}
 
-  // The reason for the refusal, or "".
-  std::string refusal() const {
+  // The reason for the refusal, or "". The strings are checked where the
+  // image must read back as it is: always for a library member, and for an
+  // object that is laid out again here (one read in the GNU variant, whose
+  // file names the reader moved into the table).
+  std::string refusal(bool mustReadBack) const {
     if (!sectionTablesAgree())
       return " has sections that do not match its section headers.";
     std::string tail = countRefusal();
@@ -32,6 +36,8 @@ public:
       tail = auxCountRefusal();
     if (tail.empty() && cCoff.size() > kLargestFile)
       tail = " is larger than a file can hold.";
+    if (tail.empty() && (mustReadBack || !cCoff.hasOwnLayout()))
+      tail = stringTableRefusal();
     return tail;
   }
 
@@ -67,6 +73,23 @@ private:
     for (const auto& lines : cCoff.cLineInfo)
       if (lines.second.size() > kLargestCount)
         return " section '" + lines.first + "' has more line numbers than a file can hold.";
+    return std::string();
+  }
+
+  // A reader finds each string behind the one before and ends its walk at the
+  // first empty string, so a table reads back as it is only when its offsets
+  // run on from 4 and no string is empty or holds a NUL. An empty string has
+  // no place in the file: written, it would end the walk, and the object
+  // would read back without it and shorter than it was written.
+  std::string stringTableRefusal() const {
+    uint64_t offset = kFirstStringOffset;
+    for (const auto& entry : cCoff.cStrTbl) {
+      if (entry.second.empty())
+        return " has an empty string in its string table, which a file cannot hold.";
+      if (static_cast<uint64_t>(entry.first) != offset || entry.second.find('\0') != std::string::npos)
+        return " has strings in its string table that a file cannot hold at their offsets.";
+      offset += entry.second.size() + 1;
+    }
     return std::string();
   }
 
@@ -171,7 +194,9 @@ private:
 
 } // namespace
 
-std::string CoffImage::refusal(const Coff& coff) { return WriteCheck(coff).refusal(); }
+std::string CoffImage::refusal(const Coff& coff) { return WriteCheck(coff).refusal(false); }
+
+std::string CoffImage::memberRefusal(const Coff& coff) { return WriteCheck(coff).refusal(true); }
 
 CoffImage::CoffImage(Coff& coff, std::string& out) : cFileName(coff.cFileName), cBegin(out.size()) {
   if (!coff.hasOwnLayout())

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -31,14 +32,25 @@ std::vector<std::string> indexKeys(const Archive& archive) {
   return keys;
 }
 
-// Each member's name, length and date, then the index.
-std::vector<std::string> summary(const Archive& archive) {
+// Each member's name, length and date, then the index. A header holds at
+// most 255 characters of a name, where the reader takes up to 256: asWritten
+// cuts them as a written library holds them.
+std::vector<std::string> summary(const Archive& archive, bool asWritten = false) {
   std::vector<std::string> lines;
   for (const ArchiveMember& member : archive.cMemberList)
-    lines.push_back(member.name() + " " + std::to_string(member.size()) + " " + std::to_string(member.date()));
+    lines.push_back((asWritten ? member.name().substr(0, 255) : member.name()) + " " + std::to_string(member.size()) +
+                    " " + std::to_string(member.date()));
   for (const auto& entry : archive.cExtSymbols)
     lines.push_back(std::string(entry.first) + " " + std::to_string(entry.second));
   return lines;
+}
+
+// The magic, then each member's header and object.
+uint64_t writtenSize(const Archive& archive) {
+  uint64_t size = 8;
+  for (const ArchiveMember& member : archive.cMemberList)
+    size += sizeof(ar_hdr) + member.size();
+  return size;
 }
 
 // Dumping megabytes of zero-filled contents finds nothing and slows the search.
@@ -64,15 +76,20 @@ void exercise(Archive& archive) {
     copy.print(dump);
   }
 
+  // A library that is written reads back with the same members, each of the
+  // length it was written with, and writes again byte for byte; one that is
+  // refused leaves no file.
   copy.cFileName = scratchFile(".lib");
-  if (!copy.write())
+  if (!copy.write()) {
+    fuzz::check(!std::filesystem::exists(copy.cFileName));
     return;
+  }
   std::string written = fuzz::readFile(copy.cFileName);
   std::unique_ptr<Archive> back(Archive::make(copy.cFileName));
-  if (!back || back->cMemberList.size() != copy.cMemberList.size() || indexKeys(*back) != indexKeys(copy))
-    __builtin_trap();
-  if (!back->write() || fuzz::readFile(back->cFileName) != written)
-    __builtin_trap();
+  fuzz::check(back && summary(*back) == summary(copy, true) && indexKeys(*back) == indexKeys(copy));
+  fuzz::check(written.size() == writtenSize(copy));
+  back->cFileName = scratchFile(".again");
+  fuzz::check(back->write() && fuzz::readFile(back->cFileName) == written);
 }
 
 } // namespace
@@ -100,5 +117,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     exercise(*archive);
   std::remove(input.c_str());
   std::remove(scratchFile(".lib").c_str());
+  std::remove(scratchFile(".again").c_str());
   return 0;
 }

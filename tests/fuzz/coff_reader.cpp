@@ -86,12 +86,6 @@ bool sameContents(const Coff& a, const Coff& b) {
 // Lays out and writes a copy; what the writer accepts must read back as it
 // was and write again to the same bytes.
 void writeAndReadBack(const Coff& coff) {
-  // An empty GNU file name becomes an empty string, which ends the table
-  // when it is read back, with every string after it: a fault of the reader
-  // left to its own rework, not searched for again here.
-  for (const auto& entry : coff.cStrTbl)
-    if (entry.second.empty())
-      return;
   Coff copy(coff);
   std::vector<uint8_t> written;
   if (!writeToMemory(copy, written))

@@ -2,10 +2,12 @@
 // directory: the command, its member arguments and the library's bytes come
 // from the input. Nothing may crash, hang, leak or read out of bounds; no file
 // may appear outside the working directory; a command that fails leaves the
-// library byte for byte as it was.
+// library byte for byte as it was; what a command writes, a library or an
+// extracted object, reads back and writes again byte for byte.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <list>
@@ -45,6 +47,16 @@ std::string object(const std::vector<std::string>& definitions, const std::strin
   return coff.build().bytes;
 }
 
+// An object in the GNU variant whose source-file name is empty: the native
+// form that a library holds has no place for that name.
+std::string gnuObject() {
+  CoffBuilder coff(CoffBuilder::Variant::gnu);
+  int text = coff.addSection(CoffBuilder::Section(".code", 0x20, "\x09\x0a"));
+  coff.addSymbol(CoffBuilder::Symbol(".file", 0, -2, 0, 103, {CoffBuilder::file("")}));
+  coff.addSymbol(CoffBuilder::Symbol("delta", 0, static_cast<int16_t>(text), 0, 2));
+  return coff.build().bytes;
+}
+
 // The member objects that create and replace may read, by name.
 const std::map<std::string, std::string>& memberFiles() {
   static const std::map<std::string, std::string> files = {
@@ -52,11 +64,13 @@ const std::map<std::string, std::string>& memberFiles() {
       {"b.o", object({"beta", "gamma_of_some_length"}, "\x03\x04\x05\x06")},
       {"dup.o", object({"alpha"}, "\x07\x08")},
       {"bad.o", "not an object"},
+      {"gnu.o", gnuObject()},
   };
   return files;
 }
 
-const char* const kArguments[] = {"a.o", "b.o", "dup.o", "bad.o", "missing.o", "sub/a.o", "x.o", "m0.o"};
+const char* const kArguments[] = {"a.o", "b.o", "dup.o", "bad.o", "missing.o", "sub/a.o", "x.o", "m0.o", "gnu.o"};
+const std::size_t kArgumentCount = sizeof kArguments / sizeof kArguments[0];
 
 std::string gRoot;     // the private directory
 std::string gWork;     // the working directory inside it
@@ -72,6 +86,37 @@ void resetWorkDirectory() {
   for (const auto& file : memberFiles())
     if (fuzz::readFile(gWork + "/" + file.first) != file.second)
       fuzz::writeFile(gWork + "/" + file.first, file.second);
+}
+
+// A library that a command wrote reads back and writes again byte for byte.
+void checkWrittenLibrary() {
+  const std::string written = fuzz::readFile("x.lib");
+  std::unique_ptr<Archive> library(Archive::make("x.lib"));
+  check(library != nullptr);
+  library->cFileName = "again.lib";
+  check(library->write() && fuzz::readFile("again.lib") == written);
+  std::remove("again.lib");
+}
+
+// So does every object that an extraction wrote: the files of the working
+// directory other than the library and the member objects as they were.
+void checkExtractedObjects() {
+  std::vector<std::string> extracted;
+  for (const auto& entry : std::filesystem::directory_iterator(gWork)) {
+    std::string name = entry.path().filename().string();
+    auto member = memberFiles().find(name);
+    if (entry.is_regular_file() && name != "x.lib" &&
+        (member == memberFiles().end() || fuzz::readFile(name) != member->second))
+      extracted.push_back(name);
+  }
+  for (const std::string& name : extracted) {
+    const std::string written = fuzz::readFile(name);
+    std::unique_ptr<Coff> object(Coff::make(name));
+    check(object != nullptr);
+    object->cFileName = "again.o";
+    check(object->write() && fuzz::readFile("again.o") == written);
+  }
+  std::remove("again.o");
 }
 
 bool onlyTheWorkDirectory() {
@@ -101,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const uint8_t options = in.byte();
   std::list<std::string> members;
   for (int count = options % 4; count > 0; --count)
-    members.push_back(kArguments[in.byte() % 8]);
+    members.push_back(kArguments[in.byte() % kArgumentCount]);
   std::vector<uint8_t> library = in.rest();
   if (!fuzz::libraryReadable(library))
     return 0;
@@ -121,10 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!succeeded)
     check(fuzz::readFile("x.lib") == ((options & 0x80) == 0 ? before : std::string()));
   if (succeeded && (command == ArParserClient::cmdCreate || command == ArParserClient::cmdDelete ||
-                    command == ArParserClient::cmdReplace)) {
-    // What a command wrote reads back whole.
-    std::unique_ptr<Archive> written(Archive::make("x.lib"));
-    check(written != nullptr);
-  }
+                    command == ArParserClient::cmdReplace))
+    checkWrittenLibrary();
+  if (command == ArParserClient::cmdExtract)
+    checkExtractedObjects();
   return 0;
 }

@@ -255,6 +255,65 @@ TEST_F(Vandry, ExtractionStaysInTheWorkingDirectory) {
   }
 }
 
+// An object in the GNU variant whose .file entry names the empty string. It
+// reads as any other, but this layout has no place for an empty name: its
+// string table would end at it, and the member would read back one byte
+// shorter than it was written, with every member behind it read from the
+// wrong place. The librarian refuses to write it and keeps the library.
+std::string gnuObjectWithoutFileName() {
+  CoffBuilder coff(CoffBuilder::Variant::gnu);
+  coff.timdat = 1700000000;
+  int text = coff.addSection(CoffBuilder::Section(".code", 0x20, "\x09\x0a"));
+  coff.addSymbol(CoffBuilder::Symbol(".file", 0, -2, 0, 103, {CoffBuilder::file("")}));
+  coff.addSymbol(CoffBuilder::Symbol("epsilon", 0, static_cast<int16_t>(text), 0, kExternal));
+  return coff.build().bytes;
+}
+
+TEST_F(Vandry, LibrariesThatWouldNotReadBackAreNeverWritten) {
+  const std::string gnu = gnuObjectWithoutFileName();
+  ASSERT_EQ(gnu.size(), 120u); // 20 + 40 + 2 + 3 x 18 + 4
+  // In this layout the member is 36 + 40 + 2 + 3 x 18 + 4 + 1 (the empty
+  // name and its NUL) = 137 bytes long, and the next header lies there.
+  const std::string x = library({{"gnu.o", gnu + std::string(17, '\0')}, {"a.o", a}});
+  writeFile(dir.file("g.o"), gnu);
+  const std::string readGnu = "Error - Coff file 'gnu.o' missing optional file header.\n";
+  const std::string refused = "Error - Coff file 'gnu.o' has an empty string in its string table, which a file "
+                              "cannot hold.\n";
+  auto errors = [](int count) { return "Errors    : " + std::to_string(count) + "\n\n"; };
+  const struct {
+    std::vector<std::string> arguments;
+    std::string output;
+    int status;
+    std::string library; // x.lib afterwards
+  } cases[] = {
+      {{"/t", "x.lib"},
+       banner() + readGnu + "Member: 'gnu.o'                    Size: 137    Date: Tue Nov 14 22:13:20 2023 \n" +
+           "Member: 'a.o'                      Size: " + std::to_string(a.size()) +
+           "    Date: Tue Nov 14 22:13:20 2023 \n" + errors(1),
+       0, x},
+      {{"/r", "x.lib", "b.o"}, banner() + readGnu + readGnu + refused + errors(3), 1, x},
+      {{"/d", "x.lib", "a.o"}, banner() + readGnu + readGnu + refused + errors(3), 1, x},
+      {{"/x", "x.lib", "gnu.o"}, banner() + readGnu + "Extracting member 'gnu.o'.\n" + readGnu + refused + errors(3),
+       1, x},
+      {{"/c", "y.lib", "g.o"},
+       banner() + "Error - Coff file 'g.o' missing optional file header.\n" +
+           "Error - Coff file 'g.o' has an empty string in its string table, which a file cannot hold.\n" +
+           errors(2),
+       1, x},
+      {{"/d", "x.lib", "gnu.o"}, banner() + readGnu + errors(1), 0, library({{"a.o", a}})},
+  };
+  for (const auto& c : cases) {
+    writeFile(dir.file("x.lib"), x);
+    RunResult result = vandry(c.arguments);
+    EXPECT_EQ(result.output, c.output) << c.arguments[0];
+    EXPECT_EQ(result.status, c.status) << c.arguments[0];
+    EXPECT_EQ(readFile(dir.file("x.lib")), c.library) << c.arguments[0];
+    EXPECT_FALSE(platform::pathExists(dir.file("gnu.o"))) << c.arguments[0];
+    EXPECT_FALSE(platform::pathExists(dir.file("y.lib"))) << c.arguments[0];
+  }
+  EXPECT_EQ(vandry({"/t", "x.lib"}).status, 0) << "what was written reads back";
+}
+
 TEST_F(Vandry, FailedWriteLeavesTheOldLibrary) {
   ASSERT_EQ(vandry({"/c", "x.lib", "a.o", "b.o"}).status, 0);
   const std::string original = readFile(dir.file("x.lib"));

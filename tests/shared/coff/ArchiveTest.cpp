@@ -1,5 +1,6 @@
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -460,6 +461,77 @@ TEST_F(ArchiveFile, GnuMemberIsWrittenInThisLayout) {
   EXPECT_EQ(+member.cFileHdr.f_timdat, 4242u);
   EXPECT_EQ(member.cRelocs.at(".text").size(), 2u);
   EXPECT_EQ(indexOf(*back).size(), 3u);
+}
+
+// The file names of a GNU member move into its string table; written in this
+// layout it reads back with the same strings, and writes again byte for byte.
+TEST_F(ArchiveFile, GnuFileNamesReadBackAsWritten) {
+  CoffBuilder gnu(CoffBuilder::Variant::gnu);
+  gnu.addSection({".text", STYP_TEXT, "\x01\x02"});
+  gnu.addSymbol({".file", 0, -2, 0, C_FILE, {CoffBuilder::file("a.asm")}});
+  gnu.addSymbol({"_a_long_gnu_name", 0, 1, 0, C_EXT});
+  gnu.addSymbol({".file", 0, -2, 0, C_FILE, {CoffBuilder::file("module1.c")}});
+  ReadResult read = readImage(gnu.build().bytes, 0, "gnu.o");
+  ASSERT_TRUE(read.coff);
+  const std::map<int, std::string> strings{{4, "_a_long_gnu_name"}, {21, "a.asm"}, {27, "module1.c"}};
+  ASSERT_EQ(read.coff->cStrTbl, strings);
+  Archive archive;
+  archive.cFileName = cDir.file("gnu.lib");
+  archive.cMemberList = {read.coff.release(), member(objectDefining({"_after"}), "after.o")};
+  ASSERT_TRUE(archive.makeSymbols());
+  ASSERT_TRUE(archive.write());
+  std::unique_ptr<Archive> back = readLibrary(archive.cFileName);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(memberNames(*back), (std::vector<std::string>{"gnu.o", "after.o"}));
+  EXPECT_EQ(objectOf(back->cMemberList[0])->cStrTbl, strings);
+  back->cFileName = cDir.file("again.lib");
+  ASSERT_TRUE(back->write());
+  EXPECT_EQ(readFile(back->cFileName), readFile(archive.cFileName));
+}
+
+// A member must read back at the length it was written with, or every member
+// behind it is looked for in the wrong place: one whose string table holds an
+// empty string, which ends a reader's walk, is refused and the library kept.
+TEST_F(ArchiveFile, MembersThatWouldNotReadBackAreRefused) {
+  CoffBuilder gnu(CoffBuilder::Variant::gnu);
+  gnu.addSection({".text", STYP_TEXT, "\x01\x02"});
+  gnu.addSymbol({".file", 0, -2, 0, C_FILE, {CoffBuilder::file("")}});
+  gnu.addSymbol({"_gnu", 0, 1, 0, C_EXT});
+  const std::string gnuBytes = gnu.build().bytes;
+  const struct {
+    const char* what;
+    std::function<Coff*()> make;
+  } cases[] = {
+      {"a GNU file name that is empty",
+       [&] {
+         ReadResult read = readImage(gnuBytes, 0, "bad.o");
+         return read.coff.release();
+       }},
+      {"an empty string behind the last in this layout",
+       [] {
+         Coff* coff = threeSectionCoff().release();
+         coff->cFileName = "bad.o";
+         coff->cStrTbl[15] = "";
+         coff->preWrite();
+         return coff;
+       }},
+  };
+  const std::string path = cDir.file("keep.lib");
+  const std::string old = libraryBytes({{"old.o", objectDefining({"_old"})}});
+  for (const auto& c : cases) {
+    writeFile(path, old);
+    Archive archive;
+    archive.cFileName = path;
+    archive.cMemberList = {member(objectDefining({"_before"}), "before.o"), c.make()};
+    bool written = true;
+    Printed printed = printedBy([&] { written = archive.write(); });
+    EXPECT_FALSE(written) << c.what;
+    EXPECT_EQ(printed.output,
+              "Error - Coff file 'bad.o' has an empty string in its string table, which a file cannot hold.\n")
+        << c.what;
+    EXPECT_EQ(readFile(path), old) << c.what;
+    EXPECT_EQ(directoryEntries(cDir.path()), std::vector<std::string>{"keep.lib"}) << c.what;
+  }
 }
 
 TEST_F(ArchiveFile, PrintDumpsTheIndexAndNumbersTheMembers) {

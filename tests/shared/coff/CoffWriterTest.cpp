@@ -1,11 +1,13 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 
 #include "Coff.h"
 #include "CoffBuilder.h"
 #include "CoffFixtures.h"
+#include "CoffImage.h"
 #include "Error.h"
 #include "Platform.h"
 #include "RunProgram.h"
@@ -224,6 +226,56 @@ TEST_F(CoffWriter, ObjectsTheFormatCannotHoldAreRefused) {
     EXPECT_EQ(readFile(coff->cFileName), "old contents") << c.what;
     EXPECT_EQ(directoryEntries(dir.path()), std::vector<std::string>{"old.o"}) << c.what;
   }
+}
+
+// A reader finds each string behind the one before and ends its walk at the
+// first empty string. An object that is laid out again here, and every
+// library member, must read back as it is, so a table that would not is
+// refused there; an object in its own layout is written as its table stands.
+TEST_F(CoffWriter, StringTablesThatWouldNotReadBackAreRefusedWhereTheyMust) {
+  const std::string empty = " has an empty string in its string table, which a file cannot hold.";
+  const std::string misplaced = " has strings in its string table that a file cannot hold at their offsets.";
+  const struct {
+    const char* what;
+    std::map<int, std::string> table;
+    std::string tail;
+  } cases[] = {
+      {"no strings", {}, ""},
+      {"strings that run on from 4", {{4, "abc"}, {8, "defg"}, {13, "xy"}}, ""},
+      {"an empty string last", {{4, "abc"}, {8, ""}}, empty},
+      {"an empty string first", {{4, ""}, {5, "abc"}}, empty},
+      {"a gap before a string", {{4, "abc"}, {9, "de"}}, misplaced},
+      {"a first string beyond 4", {{5, "abc"}}, misplaced},
+      {"a NUL inside a string", {{4, std::string("a\0b", 3)}}, misplaced},
+  };
+  for (const auto& c : cases) {
+    Coff coff;
+    coff.cFileHdr.f_opthdr = 16;
+    coff.cStrTbl = c.table;
+    coff.preWrite();
+    EXPECT_EQ(CoffImage::refusal(coff), "") << c.what;
+    EXPECT_EQ(CoffImage::memberRefusal(coff), c.tail) << c.what;
+    coff.cFileHdr.f_opthdr = 0; // another layout
+    EXPECT_EQ(CoffImage::refusal(coff), c.tail) << c.what;
+  }
+}
+
+// The reader moves an empty GNU file name into the table as an empty string,
+// which no file of this layout can hold: the object is refused, not written
+// so that it reads back without its file name and shorter than written.
+TEST_F(CoffWriter, GnuObjectWithAnEmptyFileNameIsRefused) {
+  CoffBuilder builder(CoffBuilder::Variant::gnu);
+  builder.addSection({".text", STYP_TEXT, "\x01\x02"});
+  builder.addSymbol({".file", 0, -2, 0, C_FILE, {CoffBuilder::file("")}});
+  builder.addSymbol({".file", 0, -2, 0, C_FILE, {CoffBuilder::file("b.c")}});
+  ReadResult read = readImage(builder.build().bytes, 0, "gnu.o");
+  ASSERT_TRUE(read.coff);
+  EXPECT_EQ(read.coff->cStrTbl, (std::map<int, std::string>{{4, ""}, {5, "b.c"}}));
+  std::string bytes = "not written";
+  Printed printed = printedBy([&] { bytes = writtenBytes(*read.coff); });
+  EXPECT_EQ(bytes, "");
+  EXPECT_EQ(printed.output,
+            "Error - Coff file 'gnu.o' has an empty string in its string table, which a file cannot hold.\n");
 }
 
 TEST_F(CoffWriter, TwoSectionsOfOneNameReadFromAFileAreRefused) {
