@@ -110,6 +110,32 @@ inline double median(std::vector<double> values) {
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The median wall time and the peak memory of runs of a program, after one
+// warm-up run; a run that does not end with the expected status ends the
+// benchmark.
+struct RepeatedRun {
+  double seconds;
+  double megabytes;
+};
+
+inline RepeatedRun runRepeatedly(const std::string& program, const std::vector<std::string>& arguments,
+                                 const std::string& directory, int runs, int expectedStatus = 0) {
+  std::vector<double> seconds;
+  long peak = 0;
+  for (int round = 0; round <= runs; ++round) {
+    ChildRun run = runChild(program, arguments, directory);
+    if (run.status != expectedStatus) {
+      std::fprintf(stderr, "%s ended with status %d in %s, not %d\n", program.c_str(), run.status,
+                   directory.c_str(), expectedStatus);
+      std::exit(1);
+    }
+    if (round > 0)
+      seconds.push_back(run.seconds);
+    peak = std::max(peak, run.peakKilobytes);
+  }
+  return RepeatedRun{median(seconds), peak / 1024.0};
+}
+
 // Medians of two commands run in turn (A B A B ...), after one warm-up run of
 // each, and the median of the ratios A/B pair by pair, which holds when the
 // machine's speed drifts during the runs.

@@ -47,22 +47,15 @@ int main() {
     std::ofstream file(root / "z.lkr");
     file << kCommands;
   }
-  std::vector<std::string> arguments = {"/q", "main.o", "z.lkr", "/o", "x.cof"};
-  std::vector<double> seconds;
-  long peak = 0;
-  for (int round = 0; round <= kRuns; ++round) { // round 0 warms up
-    ChildRun run = runChild(programDirectory() + "/_ostrel", arguments, root.string());
-    if (run.status != 1 || fs::exists(root / "x.cof")) {
-      std::fprintf(stderr, "the link did not fail as it should (status %d)\n", run.status);
-      return 1;
-    }
-    if (round > 0)
-      seconds.push_back(run.seconds);
-    peak = std::max(peak, run.peakKilobytes);
+  RepeatedRun failing = runRepeatedly(programDirectory() + "/_ostrel", {"/q", "main.o", "z.lkr", "/o", "x.cof"},
+                                      root.string(), kRuns, 1);
+  if (fs::exists(root / "x.cof")) {
+    std::fprintf(stderr, "the failing link left an executable\n");
+    return 1;
   }
   std::printf("failing link of a 0xFFFFFFFF-byte FILL region: median %.3f s, peak %.1f MB "
               "(limits: 1 s, 100 MB)\n",
-              median(seconds), peak / 1024.0);
+              failing.seconds, failing.megabytes);
   fs::remove_all(root);
   return 0;
 }

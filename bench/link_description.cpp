@@ -57,30 +57,13 @@ std::string codePages(int count) {
   return text;
 }
 
-struct Figure {
-  double seconds;
-  double megabytes;
-};
-
-Figure link(const fs::path& directory, const std::string& commands) {
+RepeatedRun link(const fs::path& directory, const std::string& commands) {
   {
     std::ofstream file(directory / "link.lkr", std::ios::trunc);
     file << commands;
   }
-  std::vector<std::string> arguments = {"/q", "main.o", "link.lkr", "/o", "out.cof"};
-  std::vector<double> seconds;
-  long peak = 0;
-  for (int round = 0; round <= kRuns; ++round) { // round 0 warms up
-    ChildRun run = runChild(programDirectory() + "/_ostrel", arguments, directory.string());
-    if (run.status != 0) {
-      std::fprintf(stderr, "the link failed in %s\n", directory.c_str());
-      std::exit(1);
-    }
-    if (round > 0)
-      seconds.push_back(run.seconds);
-    peak = std::max(peak, run.peakKilobytes);
-  }
-  return Figure{median(seconds), peak / 1024.0};
+  return runRepeatedly(programDirectory() + "/_ostrel", {"/q", "main.o", "link.lkr", "/o", "out.cof"},
+                       directory.string(), kRuns);
 }
 
 } // namespace
@@ -98,7 +81,7 @@ int main(int argc, char** argv) {
   writeObject(kObject, (root / "main.o").string());
 
   std::printf("%-10s %8s %10s %10s\n", "directive", "count", "link (s)", "peak (MB)");
-  Figure figures[4];
+  RepeatedRun figures[4];
   for (int k = 0; k < 4; ++k) {
     const bool section = k < 2;
     figures[k] = link(root, section ? sections(counts[k]) : codePages(counts[k]));
