@@ -152,17 +152,12 @@ void Parser::readPathList(std::istream& words, const std::string& place, bool li
   std::string token;
   if (nextToken(words, token) != Token::read)
     reject(message);
-  std::list<std::string> directories = split(token, ';');
-  if (directories.empty())
-    reject(message);
-  for (const std::string& directory : directories) {
-    if (!isDir(directory))
-      reject(message);
+  takePathList(token, message, [&](const std::string& directory) {
     if (libraries)
       accept(client.AddLibPath(directory, err), err);
     else
       cLkrPath.push_back(directory);
-  }
+  });
 }
 
 void Parser::readFiles(std::istream& words, const std::string& place, ParserClient& client, std::string& err) {

@@ -131,15 +131,17 @@ bool Parser::readFileArgument(const std::string& argument, ParserClient& client,
   return false;
 }
 
-// The directories of a /l or /k value, each checked as it comes.
-static void pathList(const std::string& value, const std::string& message,
-                     const std::function<void(const std::string&)>& take) {
-  std::list<std::string> directories = split(value, ';');
+// The directories of a /l or /k value or a LIBPATH or LKRPATH operand, each
+// checked as it comes. ':' separates as ';' does, as Linux writes path lists:
+// an unquoted ';' would end the shell's command.
+void Parser::takePathList(const std::string& value, const std::string& message,
+                          const std::function<void(const std::string&)>& take) {
+  std::list<std::string> directories = split(value, ";:");
   if (directories.empty())
-    throw Parser::Rejection{message, false};
+    reject(message);
   for (const std::string& directory : directories) {
-    if (!Parser::isDir(directory))
-      throw Parser::Rejection{message, false};
+    if (!isDir(directory))
+      reject(message);
     take(directory);
   }
 }
@@ -178,12 +180,12 @@ void Parser::readSwitch(std::string argument, int& next, int argc, char** argv, 
       reject("-a switch requires <hexformat>");
     break;
   case 'l':
-    pathList(value, "-l switch requires <pathlist>",
-             [&](const std::string& directory) { accept(client.AddLibPath(directory, err), err); });
+    takePathList(value, "-l switch requires <pathlist>",
+                 [&](const std::string& directory) { accept(client.AddLibPath(directory, err), err); });
     break;
   case 'k':
-    pathList(value, "-k switch requires <pathlist>",
-             [&](const std::string& directory) { cLkrPath.push_back(directory); });
+    takePathList(value, "-k switch requires <pathlist>",
+                 [&](const std::string& directory) { cLkrPath.push_back(directory); });
     break;
   case 'q':
     Error::quiet(true);

@@ -2,6 +2,7 @@
 #define OSTREL_LINKER_DRIVER_PARSER_H
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <list>
 #include <string>
@@ -62,6 +63,10 @@ private:
   // A client's rejection ends the run with the client's own text.
   static void accept(bool accepted, const std::string& err);
   [[noreturn]] static void end(const Rejection& rejection);
+
+  // The switches /l and /k and the directives LIBPATH and LKRPATH read one kind of path list.
+  static void takePathList(const std::string& value, const std::string& message,
+                           const std::function<void(const std::string&)>& take);
 
   // Command line.
   void readArguments(int argc, char** argv, ParserClient& client);

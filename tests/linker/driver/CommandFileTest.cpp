@@ -54,6 +54,15 @@ TEST(CommandFile, PathDirectives) {
       {"LIBPATH a b\n", "AddLibPath a\n" + errorText("Unrecognized input in './a.lkr:1': b"), 1},
       {"LKRPATH\n", errorText(at("Illegal <lkrpath> for LKRPATH", 1)), 1},
       {"LKRPATH a;;b\n", errorText(at("Illegal <lkrpath> for LKRPATH", 1)), 1},
+      // ':' separates as ';' does, as Linux writes path lists.
+      {"LIBPATH a:b;c\n", "AddLibPath a\nAddLibPath b\nAddLibPath c\nparsed\n", 0},
+      {"LIBPATH lib:\n", "AddLibPath lib\nparsed\n", 0},
+      {"LIBPATH \"my libs\":x\n", "AddLibPath my libs\nAddLibPath x\nparsed\n", 0},
+      {"LIBPATH a::b\n", "AddLibPath a\n" + libpath, 1},
+      {"LIBPATH a:;b\n", "AddLibPath a\n" + libpath, 1},
+      {"LIBPATH :a\n", libpath, 1},
+      {"LIBPATH :\n", libpath, 1},
+      {"LKRPATH a::b\n", errorText(at("Illegal <lkrpath> for LKRPATH", 1)), 1},
   });
 }
 
@@ -117,6 +126,7 @@ TEST(CommandFile, SearchForTheFile) {
       {{"/ksub", "a.lkr"}, "Error - Unrecognized input in './a.lkr:1': bogus\n"},
       {{"/ksub", "s.lkr"}, "Error - Unrecognized input in 'sub/s.lkr:1': bogus\n"},
       {{"/k", "nowhere;sub/", "s.lkr"}, "Error - Unrecognized input in 'sub/s.lkr:1': bogus\n"},
+      {{"/k", "nowhere:sub/", "s.lkr"}, "Error - Unrecognized input in 'sub/s.lkr:1': bogus\n"},
       {{"/kk\\", "k.lkr"}, "Error - Unrecognized input in 'k\\/k.lkr:1': bogus\n"},
       {{"s.lkr"}, "Error - Could not find linker command file 's.lkr'.\n"},
       {{"s.lkr", "/ksub"}, "Error - Could not find linker command file 's.lkr'.\n"},
@@ -140,6 +150,9 @@ TEST(CommandFile, SearchForTheFile) {
   writeFile(dir.file("sub/t.lkr"), "LIBPATH t\n");
   RunResult result = parseIn(dir.path(), {"a.lkr", "b.lkr"});
   EXPECT_EQ(result.output, "AddLibPath s\nAddLibPath t\nparsed\n");
+  writeFile(dir.file("c.lkr"), "LKRPATH nowhere:sub\nINCLUDE s.lkr\n");
+  result = parseIn(dir.path(), {"c.lkr"});
+  EXPECT_EQ(result.output, "AddLibPath s\nparsed\n");
   // The same file twice, named the same way, is read once.
   result = parseIn(dir.path(), {"a.lkr", "./a.lkr"});
   EXPECT_EQ(result.output, "AddLibPath s\n" + errorText("Multliple inclusion of linker command file './a.lkr' "));

@@ -108,6 +108,15 @@ TEST(CommandLine, SwitchValues) {
       {{"m.lkr", "/l", ";"}, errorText("-l switch requires <pathlist>"), 1},
       {{"m.lkr", "/k"}, errorText("-k switch requires <pathlist>"), 1},
       {{"m.lkr", "-ka;;b"}, errorText("-k switch requires <pathlist>"), 1},
+      // ':' separates as ';' does, as Linux writes path lists.
+      {{"/la:b", "m.lkr"}, "AddLibPath a\nAddLibPath b\nparsed\n", 0},
+      {{"/l", "a:", "m.lkr"}, "AddLibPath a\nparsed\n", 0},
+      {{"/l", "/usr/lib:a;b", "m.lkr"}, "AddLibPath /usr/lib\nAddLibPath a\nAddLibPath b\nparsed\n", 0},
+      {{"m.lkr", "/l:a"}, errorText("-l switch requires <pathlist>"), 1},
+      {{"m.lkr", "/la::b"}, "AddLibPath a\n" + errorText("-l switch requires <pathlist>"), 1},
+      {{"m.lkr", "/la;:b"}, "AddLibPath a\n" + errorText("-l switch requires <pathlist>"), 1},
+      {{"m.lkr", "/l", ":"}, errorText("-l switch requires <pathlist>"), 1},
+      {{"m.lkr", "-ka::b"}, errorText("-k switch requires <pathlist>"), 1},
   });
 }
 
