@@ -24,7 +24,7 @@ bool BraskCommandLine::isQuietSwitch(const std::string& argument) {
 namespace {
 
 bool parseRange(const std::string& value, std::list<AddrRange>& ranges) {
-  std::list<std::string> fields = split(value, "-");
+  std::list<std::string> fields = split(value, '-');
   if (fields.size() != 2)
     return false;
   uint32_t start = str2ul(fields.front());

@@ -1,5 +1,6 @@
 #include "Parser.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -136,7 +137,9 @@ bool Parser::readFileArgument(const std::string& argument, ParserClient& client,
 // an unquoted ';' would end the shell's command.
 void Parser::takePathList(const std::string& value, const std::string& message,
                           const std::function<void(const std::string&)>& take) {
-  std::list<std::string> directories = split(value, ";:");
+  std::string list = value;
+  std::replace(list.begin(), list.end(), ':', ';');
+  std::list<std::string> directories = split(list, ';');
   if (directories.empty())
     reject(message);
   for (const std::string& directory : directories) {

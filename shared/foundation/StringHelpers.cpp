@@ -78,11 +78,11 @@ std::string unquote(const std::string& text) {
   return result;
 }
 
-std::list<std::string> split(const std::string& text, const std::string& separators) {
+std::list<std::string> split(const std::string& text, char separator) {
   std::list<std::string> fields;
   std::string field;
   for (char c : text) {
-    if (separators.find(c) != std::string::npos) {
+    if (c == separator) {
       fields.push_back(field);
       field.clear();
     } else {

@@ -16,8 +16,7 @@ bool isWholeNumber(const std::string& text);
 std::string quote(const std::string& text);
 std::string unquote(const std::string& text);
 // Inner and leading empty fields are kept, an empty last field is dropped.
-// Every character of separators ends a field.
-std::list<std::string> split(const std::string& text, const std::string& separators);
+std::list<std::string> split(const std::string& text, char separator);
 // One blank-separated token; double quotes group and are dropped. False at the
 // end of the stream, for an empty token, and for a quote left open.
 bool extractToken(std::istream& in, std::string& token);

@@ -49,16 +49,13 @@ TEST(StringHelpers, QuoteAndUnquote) {
 TEST(StringHelpers, Split) {
   const struct {
     std::string text;
-    std::string separators;
     std::vector<std::string> fields;
   } cases[] = {
-      {"", ";", {}}, {"a;b", ";", {"a", "b"}}, {"a;;b", ";", {"a", "", "b"}}, {";a", ";", {"", "a"}},
-      {"a;", ";", {"a"}}, {";", ";", {""}}, {";;", ";", {"", ""}}, {"a:b", ";", {"a:b"}},
-      // Every separator ends a field alike.
-      {"a:b;c", ";:", {"a", "b", "c"}}, {"a;:b", ";:", {"a", "", "b"}}, {"a:", ";:", {"a"}}, {":", ";:", {""}},
+      {"", {}}, {"a;b", {"a", "b"}}, {"a;;b", {"a", "", "b"}}, {";a", {"", "a"}},
+      {"a;", {"a"}}, {";", {""}}, {";;", {"", ""}},
   };
   for (const auto& c : cases) {
-    std::list<std::string> fields = split(c.text, c.separators);
+    std::list<std::string> fields = split(c.text, ';');
     EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.end()), c.fields) << c.text;
   }
 }
