@@ -9,7 +9,7 @@
 //   bench_link_description [SECTIONS SECTIONS CODEPAGES CODEPAGES]
 //                                        default: 10000 40000 5000 20000
 //
-// For each: the median wall time of 7 links (after one warm-up run) and the
+// For each: the median wall time of 15 links (after one warm-up run) and the
 // peak resident memory; then the ratio of each larger count to its smaller.
 
 #include <algorithm>
@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const int kRuns = 7;
+const int kRuns = 15;
 
 const char* const kObject = "processor K14-054\n"
                             "source main.src\n"
