@@ -32,8 +32,10 @@ public:
   Renumbering(const std::map<int, std::string>& own, const Linker::MergedStrings& merged) {
     // An empty string is never merged: at the front of the written table it
     // would end a reader's walk before every other string. A reference to it
-    // names the NUL that ends the merged table's last string instead, which
-    // reads as an empty string from the file.
+    // names the NUL that ends the merged table's last string instead, where a
+    // reader finds no string. Only an object read in the GNU variant holds an
+    // empty string (an empty source-file name), and the link refuses those for
+    // their processor before the merge.
     int emptyOffset = static_cast<int>(kFirstOffset);
     if (!merged.empty())
       emptyOffset = merged.back()->first + static_cast<int>(merged.back()->second.size());
