@@ -102,7 +102,7 @@ void Hex::doLinearAddressRecord(std::string& out, uint32_t addr, HexFormat forma
 
 // Checked before any output is opened, so that a run that cannot succeed leaves
 // no partial HEX file behind.
-bool Hex::checkAddresses(HexFormat format) const {
+void Hex::checkAddresses(HexFormat format) const {
   for (const HexRange& range : cRanges) {
     uint64_t size = range.cData.size();
     if (size == 0)
@@ -110,22 +110,9 @@ bool Hex::checkAddresses(HexFormat format) const {
     INVARIANT(range.cStart + size - 1 <= 0xFFFFFFFFull);
     if (format == INHX8M && range.cStart + size - 1 > 0xFFFF)
       Error::report(Error::error, "Hex::doLinearAddressRecord()", kAddressTooHigh, true);
-    if (format == INHX8S) {
-      // The pair of files holds whole words; data from an odd byte address
-      // would land shifted by one byte in the wrong file.
-      if (range.cStart % 2 != 0) {
-        std::ostringstream message;
-        message << "Selected hex format cannot hold data at the odd byte address " << hexPrint(range.cStart, 4)
-                << "; use INHX32 format!" << std::ends;
-        Error::report(Error::error, "Hex::write()", message, false);
-        return false;
-      }
-      INVARIANT(size % 2 == 0);
-      if (range.cStart / 2 + size / 2 - 1 > 0xFFFF)
-        Error::report(Error::error, "Hex::doLinearAddressRecord()", kAddressTooHigh, true);
-    }
+    if (format == INHX8S && (range.cStart + size - 1) / 2 > 0xFFFF)
+      Error::report(Error::error, "Hex::doLinearAddressRecord()", kAddressTooHigh, true);
   }
-  return true;
 }
 
 // About 2.8 characters a byte in full records, and a line of overhead for
@@ -155,23 +142,31 @@ void Hex::writeBytewise(std::string& out, HexFormat format) {
   out += kEndOfFile;
 }
 
+// One file of the INHX8S pair: the bytes of a range from offset `pos` on, every
+// other one, each at its word address (byte address / 2).
+void Hex::writeHalf(std::string& out, const HexRange& range, uint32_t pos, bool& first) {
+  const uint32_t size = range.cData.size();
+  while (pos < size) {
+    uint32_t w = (range.cStart + pos) / 2;
+    doLinearAddressRecord(out, w, INHX8S, first);
+    first = false;
+    uint32_t n = std::min<uint32_t>(16 - w % 16, (size - pos + 1) / 2);
+    putRecord(out, 0, w & 0xFFFF, range.cData.bytes() + pos, n, 2);
+    pos += 2 * n;
+  }
+}
+
+// The byte at an even byte address goes to the low file, the byte at an odd
+// one to the high file. A range of whole words gives both files records of
+// the same counts and addresses; one that starts or ends inside a word (8-bit
+// program memory) gives one file a byte more or less than the other.
 void Hex::writeSplit(std::string& low, std::string& high) {
   low.reserve(estimatedText(cRanges) / 2 + 64);
   high.reserve(estimatedText(cRanges) / 2 + 64);
-  bool first = true;
-  for (HexRange& range : cRanges) {
-    uint32_t w = range.cStart / 2;
-    uint32_t size = range.cData.size();
-    for (uint32_t pos = 0; pos < size;) {
-      doLinearAddressRecord(low, w, INHX8S, first);
-      doLinearAddressRecord(high, w, INHX8S, first);
-      first = false;
-      uint32_t n = std::min<uint32_t>(16 - w % 16, (size - pos) / 2);
-      putRecord(low, 0, w & 0xFFFF, range.cData.bytes() + pos, n, 2);
-      putRecord(high, 0, w & 0xFFFF, range.cData.bytes() + pos + 1, n, 2);
-      pos += 2 * n;
-      w += n;
-    }
+  bool lowFirst = true, highFirst = true;
+  for (const HexRange& range : cRanges) {
+    writeHalf(low, range, range.cStart % 2, lowFirst);
+    writeHalf(high, range, 1 - range.cStart % 2, highFirst);
   }
   low += kEndOfFile;
   high += kEndOfFile;
@@ -180,8 +175,7 @@ void Hex::writeSplit(std::string& low, std::string& high) {
 bool Hex::write(HexFormat format) {
   if (format != INHX8M && format != INHX8S && format != INHX32)
     return false;
-  if (!checkAddresses(format))
-    return false;
+  checkAddresses(format);
   if (format == INHX8S) {
     HexOutput low(cFileBaseName + ".hxl");
     if (!low.opened())

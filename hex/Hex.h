@@ -39,9 +39,10 @@ public:
   std::vector<HexRange> cRanges;
 
 private:
-  bool checkAddresses(HexFormat format) const;
+  void checkAddresses(HexFormat format) const;
   void writeBytewise(std::string& out, HexFormat format);
   void writeSplit(std::string& low, std::string& high);
+  void writeHalf(std::string& out, const HexRange& range, uint32_t pos, bool& first);
 };
 
 #endif

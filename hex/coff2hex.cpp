@@ -55,13 +55,14 @@ bool coff2hex::addRange(const std::string& name, uint64_t byteAddress, Data byte
 
 namespace {
 
-// A section of odd length is made whole words by one more byte. Where another
-// section holds the byte at that address (on 8-bit program memory a ROM-data
-// section may start at any byte), the added byte is that section's, so that no
-// address of the HEX file gets two different values.
-Data paddedToWords(const Data& bytes, uint8_t pad) {
+// On 16-bit words a section of odd length is made whole words by one more
+// byte. Where another section holds the byte at that address (only where
+// sections overlap), the added byte is that section's, so that no address of
+// the HEX file gets two different values. On 8-bit program memory every byte
+// is a whole location: nothing is added.
+Data paddedToWords(const Data& bytes, uint32_t bytesPerWord, uint8_t pad) {
   Data copy(bytes);
-  if (copy.size() % 2 != 0)
+  if (copy.size() % bytesPerWord != 0)
     copy.append(Data(1, reinterpret_cast<const char*>(&pad)));
   return copy;
 }
@@ -92,20 +93,22 @@ private:
 
 } // namespace
 
-bool coff2hex::addWholeSection(const std::string& name, uint64_t byteAddress, const Data& bytes, uint8_t pad) {
-  return addRange(name, byteAddress, paddedToWords(bytes, pad));
+bool coff2hex::addWholeSection(const std::string& name, uint64_t byteAddress, uint32_t bytesPerWord,
+                               const Data& bytes, uint8_t pad) {
+  return addRange(name, byteAddress, paddedToWords(bytes, bytesPerWord, pad));
 }
 
-// Walks the section in two-byte steps; each run of steps whose addresses lie in
-// a range becomes one HEX range. A run never continues into the next section.
+// Walks the section one location at a time (two bytes on 16-bit words, one on
+// 8-bit program memory); each run of locations whose addresses lie in a range
+// becomes one HEX range. A run never continues into the next section.
 bool coff2hex::addSelectedRuns(const std::string& name, uint32_t paddr, uint32_t bytesPerWord, const Data& bytes,
                                const std::list<AddrRange>& ranges, uint8_t pad) {
-  Data copy = paddedToWords(bytes, pad);
+  Data copy = paddedToWords(bytes, bytesPerWord, pad);
   const char* data = reinterpret_cast<const char*>(copy.bytes());
   bool open = false;
   uint64_t runStart = 0;
   uint32_t runOffset = 0;
-  for (uint32_t o = 0; o < bytes.size(); o += 2) {
+  for (uint32_t o = 0; o < bytes.size(); o += bytesPerWord) {
     uint64_t a = uint64_t(paddr) + o / bytesPerWord;
     bool selected = isValidAddr(a, ranges);
     if (selected && !open) {
@@ -154,7 +157,7 @@ Hex* coff2hex::transform(Coff& coff, std::list<AddrRange>& ranges) {
     const uint64_t byteAddress = uint64_t(section.paddr) * bytesPerWord;
     const uint8_t pad = program.at(byteAddress + section.bytes->size());
     bool added = ranges.empty()
-                     ? addWholeSection(section.name, byteAddress, *section.bytes, pad)
+                     ? addWholeSection(section.name, byteAddress, bytesPerWord, *section.bytes, pad)
                      : addSelectedRuns(section.name, section.paddr, bytesPerWord, *section.bytes, ranges, pad);
     if (!added)
       return nullptr;

@@ -18,8 +18,9 @@ public:
   static bool isValidAddr(uint64_t addr, const std::list<AddrRange>& ranges);
 
 private:
-  // pad: the byte that makes a section of odd length whole words.
-  bool addWholeSection(const std::string& name, uint64_t byteAddress, const Data& bytes, uint8_t pad);
+  // pad: the byte that makes a section of odd length whole 16-bit words.
+  bool addWholeSection(const std::string& name, uint64_t byteAddress, uint32_t bytesPerWord, const Data& bytes,
+                       uint8_t pad);
   bool addSelectedRuns(const std::string& name, uint32_t paddr, uint32_t bytesPerWord, const Data& bytes,
                        const std::list<AddrRange>& ranges, uint8_t pad);
   bool addRange(const std::string& name, uint64_t byteAddress, Data bytes);

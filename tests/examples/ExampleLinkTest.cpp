@@ -25,6 +25,7 @@
 
 #include "Cod.h"
 #include "Coff.h"
+#include "IntelHexReader.h"
 #include "RunProgram.h"
 #include "Version.h"
 
@@ -151,6 +152,41 @@ TEST(ExampleLinks, HexFileReadsBackToTheSectionBytes) {
     outside += " -o " + folder + "outside.hex' -intel 2>/dev/null";
     ASSERT_EQ(std::system(outside.c_str()), 0) << example;
     EXPECT_EQ(readFile(linked.folder().string() + "/outside.hex"), ":00000001FF\n") << example;
+  }
+}
+
+// In every format, the HEX output of an example read back by address holds
+// each byte of its code and ROM-data sections once, at its byte address, and
+// nothing else; srec_info, where installed, reads every file without a warning
+// (it warns of an address that a file gives out of order, or twice).
+TEST(ExampleLinks, EveryHexFormatHoldsEachSectionByteOnce) {
+  const bool srecInfo = std::system("command -v srec_info >/dev/null 2>&1") == 0;
+  for (const char* example : kExamples) {
+    for (const std::string format : {"INHX32", "INHX8M", "INHX8S"}) {
+      LinkedExample linked(example);
+      ASSERT_EQ(linked.link({"/a", format}).status, 0) << example << " " << format;
+      std::map<uint64_t, uint8_t> expected;
+      for (const ProgramSection& section : programSections(linked.path(".cof")))
+        for (std::size_t i = 0; i < section.bytes.size(); ++i)
+          expected[section.byteAddress + i] = uint8_t(section.bytes[i]);
+      const std::vector<std::string> files =
+          format == "INHX8S" ? std::vector<std::string>{".hxl", ".hxh"} : std::vector<std::string>{".hex"};
+      HexMemory memory;
+      for (std::size_t lane = 0; lane < files.size(); ++lane)
+        EXPECT_TRUE(readIntelHex(linked.output(files[lane]), memory, files.size(), lane))
+            << example << files[lane] << " " << format;
+      EXPECT_EQ(memory.bytes, expected) << example << " " << format;
+      EXPECT_TRUE(memory.repeated.empty()) << example << " " << format << ": an address written twice";
+      for (const std::string& file : files) {
+        if (!srecInfo)
+          continue;
+        const std::string report = linked.folder().string() + "/srec_info.txt";
+        const std::string command = "srec_info '" + linked.path(file) + "' -intel >'" + report + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << example << file << " " << format;
+        EXPECT_EQ(readFile(report).find("warning"), std::string::npos)
+            << example << file << " " << format << ":\n" << readFile(report);
+      }
+    }
   }
 }
 

@@ -17,12 +17,12 @@
 #include "Coff.h"
 #include "Error.h"
 #include "FuzzSupport.h"
+#include "IntelHexReader.h"
 #include "coff2hex.h"
 
 namespace {
 
 using fuzz::check;
-using Memory = std::map<uint64_t, uint8_t>;
 using Candidates = std::map<uint64_t, std::set<uint8_t>>;
 
 bool selected(uint64_t address, const std::list<AddrRange>& ranges) {
@@ -33,11 +33,12 @@ bool selected(uint64_t address, const std::list<AddrRange>& ranges) {
 }
 
 // The bytes that the output must hold, worked out from the sections: without
-// ranges every byte of each code and ROM-data section, with an odd length made
-// even by a zero; with ranges each two-byte step whose location lies in one.
-// Sections may overlap, so an address may have more than one candidate.
-// The byte that pads a section of odd length is the byte another section
-// holds at that address, or 0 where none does.
+// ranges every byte of each code and ROM-data section, with ranges each
+// location whose address lies in one. On 16-bit words a location is two bytes
+// and a section of odd length is made even by the byte that another section
+// holds at that address, or 0 where none does; on 8-bit program memory a
+// location is one byte and nothing is added. Sections may overlap, so an
+// address may have more than one candidate.
 Candidates expectedBytes(const Coff& coff, const std::list<AddrRange>& ranges) {
   Candidates candidates;
   const uint64_t bytesPerWord = (coff.cOptHdr.rom_width_bits + 7) / 8;
@@ -64,10 +65,12 @@ Candidates expectedBytes(const Coff& coff, const std::list<AddrRange>& ranges) {
   for (const auto& section : sections) {
     const uint64_t paddr = section.first;
     const std::vector<uint8_t>& bytes = section.second;
-    for (uint64_t o = 0; o < bytes.size(); o += 2) {
+    for (uint64_t o = 0; o < bytes.size(); o += bytesPerWord) {
       if (!ranges.empty() && !selected(paddr + o / bytesPerWord, ranges))
         continue;
       candidates[paddr * bytesPerWord + o].insert(bytes[o]);
+      if (bytesPerWord == 1)
+        continue;
       const uint64_t next = paddr * bytesPerWord + o + 1;
       if (o + 1 < bytes.size())
         candidates[next].insert(bytes[o + 1]);
@@ -79,60 +82,7 @@ Candidates expectedBytes(const Coff& coff, const std::list<AddrRange>& ranges) {
   return candidates;
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
-// One Intel HEX file into memory: byte address to byte, each address once
-// per record that holds it (the last one wins). step 2 places the bytes of an
-// INHX8S half at every other address, from `lane`. False for any flaw.
-bool readHex(const std::string& text, uint64_t step, uint64_t lane, Memory& memory) {
-  uint64_t upper = 0;
-  std::size_t at = 0;
-  bool ended = false;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos || ended || text[at] != ':' || (end - at - 1) % 2 != 0 || end - at < 11)
-      return false;
-    std::vector<uint8_t> record;
-    for (std::size_t p = at + 1; p < end; p += 2) {
-      int high = hexDigit(text[p]), low = hexDigit(text[p + 1]);
-      if (high < 0 || low < 0)
-        return false;
-      record.push_back(static_cast<uint8_t>(high * 16 + low));
-    }
-    uint8_t sum = 0;
-    for (uint8_t byte : record)
-      sum = static_cast<uint8_t>(sum + byte);
-    if (sum != 0 || record[0] + 5u != record.size())
-      return false;
-    const uint64_t address = (uint64_t(record[1]) << 8 | record[2]) + upper;
-    switch (record[3]) {
-    case 0:
-      for (uint64_t i = 0; i < record[0]; ++i)
-        memory[(address + i) * step + lane] = record[4 + i];
-      break;
-    case 1:
-      ended = true;
-      break;
-    case 4:
-      if (record[0] != 2)
-        return false;
-      upper = (uint64_t(record[4]) << 8 | record[5]) << 16;
-      break;
-    default:
-      return false;
-    }
-    at = end + 1;
-  }
-  return ended;
-}
-
-bool holdsExactly(const Memory& memory, const Candidates& candidates) {
+bool holdsExactly(const std::map<uint64_t, uint8_t>& memory, const Candidates& candidates) {
   if (memory.size() != candidates.size())
     return false;
   for (const auto& byte : memory) {
@@ -150,7 +100,7 @@ bool fitsSixteenBits(const Hex& hex, Hex::HexFormat format) {
     uint64_t last = uint64_t(range.cStart) + range.cData.size() - 1;
     if (format == Hex::INHX8M && last > 0xFFFF)
       return false;
-    if (format == Hex::INHX8S && range.cStart / 2 + range.cData.size() / 2 - 1 > 0xFFFF)
+    if (format == Hex::INHX8S && last / 2 > 0xFFFF)
       return false;
   }
   return true;
@@ -161,14 +111,14 @@ void writeAndReadBack(Hex& hex, Hex::HexFormat format, const Candidates& candida
     std::remove((base + extension).c_str());
   if (!fitsSixteenBits(hex, format) || !hex.write(format))
     return;
-  Memory memory;
+  HexMemory memory;
   if (format == Hex::INHX8S) {
-    check(readHex(fuzz::readFile(base + ".hxl"), 2, 0, memory));
-    check(readHex(fuzz::readFile(base + ".hxh"), 2, 1, memory));
+    check(readIntelHex(fuzz::readFile(base + ".hxl"), memory, 2, 0));
+    check(readIntelHex(fuzz::readFile(base + ".hxh"), memory, 2, 1));
   } else {
-    check(readHex(fuzz::readFile(base + ".hex"), 1, 0, memory));
+    check(readIntelHex(fuzz::readFile(base + ".hex"), memory));
   }
-  check(holdsExactly(memory, candidates));
+  check(holdsExactly(memory.bytes, candidates));
 }
 
 } // namespace

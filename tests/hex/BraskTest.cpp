@@ -4,6 +4,7 @@
 #include <map>
 
 #include "CoffBuilder.h"
+#include "IntelHexReader.h"
 #include "Platform.h"
 #include "RunProgram.h"
 #include "Version.h"
@@ -140,14 +141,17 @@ TEST(Brask, SectionSelection) {
       {"a range over two following sections gives two ranges",
        executable({{"a", kCode, 0, "\x01\x02"}, {"b", kCode, 1, "\x03\x04"}}), {"/r", "0-1"},
        ":020000040000FA\n:020000000102FB\n:020002000304F5\n:00000001FF\n"},
-      // On 8-bit words a section may start at any byte: the byte that makes an
-      // odd section whole words is the next section's, so no address gets two values.
-      {"8-bit words, a section right after an odd one: the padding is its first byte",
+      // On 8-bit words every byte is a location: a section of odd length is
+      // written as it is, and the next section's first byte only once.
+      {"8-bit words, a section right after an odd one",
        executable({{"a", kRomData, 0x100, "\x01\x02\x03"}, {"b", kCode, 0x103, "\x09\x08"}}, kCore16E, 8), {},
-       ":020000040000FA\n:0401000001020309EC\n:020103000908E9\n:00000001FF\n"},
-      {"8-bit words, the same with /r: the selected last step is padded alike",
+       ":020000040000FA\n:03010000010203F6\n:020103000908E9\n:00000001FF\n"},
+      {"8-bit words, the same with /r: the one byte selected",
        executable({{"a", kRomData, 0x100, "\x01\x02\x03"}, {"b", kCode, 0x103, "\x09\x08"}}, kCore16E, 8),
-       {"/r", "0x102-0x102"}, ":020000040000FA\n:020102000309EF\n:00000001FF\n"},
+       {"/r", "0x102-0x102"}, ":020000040000FA\n:0101020003F9\n:00000001FF\n"},
+      {"8-bit words, a section ending at the last byte of a code page: nothing at 0x8000",
+       executable({{"table", kRomData, 0x7FFD, "\xA1\xA2\xA3"}}, kCore16E, 8), {},
+       ":020000040000FA\n:037FFD00A1A2A39B\n:00000001FF\n"},
       // Only the width counts: the processor code is not looked up.
       {"unknown processor, 14-bit words", executable({{".code", kCode, 0x10, "\x01\x02"}}, 0x1234, 14), {},
        ":020000040000FA\n:020020000102DB\n:00000001FF\n"},
@@ -167,6 +171,139 @@ TEST(Brask, SectionSelection) {
       EXPECT_EQ(conversion.files[".hex"], c.hex) << c.name;
     }
   }
+}
+
+// The files of a conversion read back by address: the .hex file, or both
+// files of the INHX8S pair with each byte at its byte address.
+HexMemory readBack(Conversion& conversion, const std::string& format) {
+  HexMemory memory;
+  bool read = format == "INHX8S" ? readIntelHex(conversion.files[".hxl"], memory, 2, 0) &&
+                                       readIntelHex(conversion.files[".hxh"], memory, 2, 1)
+                                 : readIntelHex(conversion.files[".hex"], memory);
+  EXPECT_TRUE(read) << format << ": not well-formed Intel HEX";
+  return memory;
+}
+
+// On 8-bit program memory (Core16E) each byte that a code or ROM-data section
+// holds lies at its own byte address, and /r selects bytes by that address. In
+// every format the files, read back by address, hold the selected bytes of the
+// sections, each address once, and nothing else.
+TEST(Brask, ByteAddressedSectionsReadBackByAddress) {
+  struct Bytes {
+    uint64_t address;
+    std::string bytes;
+  };
+  const std::string b0to7 = "\xb0\xb1\xb2\xb3\xb4\xb5\xb6\xb7";
+  const std::vector<SectionContents> adjacent = {
+      {"image", kRomData, 0x100, "\x01\x02\x03"}, {"text", kRomData, 0x103, "\x04"}, {"code", kCode, 0x104, "\x05\x06"}};
+  const std::vector<SectionContents> pageEnd = {{"table", kRomData, 0x7FFD, "\xA1\xA2\xA3"},
+                                                {"next", kCode, 0x8002, "\xC0\xC1"}};
+  const struct {
+    const char* name;
+    std::vector<SectionContents> sections;
+    std::vector<std::string> ranges; // the /r values
+    std::vector<Bytes> expected;
+  } cases[] = {
+      {"odd start, odd length", {{"a", kRomData, 0x101, "\x01\x02\x03"}, {"d", kData, 0x104, "\xEE\xEE"}}, {},
+       {{0x101, "\x01\x02\x03"}}},
+      {"odd start, even length, across a 16-byte block", {{"a", kCode, 0x10D, sequence(6, 1)}}, {},
+       {{0x10D, sequence(6, 1)}}},
+      {"adjacent sections of odd, odd and even length", adjacent, {}, {{0x100, "\x01\x02\x03\x04\x05\x06"}}},
+      {"a section ending at 0xFFFF", {{"top", kRomData, 0xFFFD, "\xA1\xA2\xA3"}}, {}, {{0xFFFD, "\xA1\xA2\xA3"}}},
+      {"a section ending at a code page's end, the next page's section at 0x8002", pageEnd, {},
+       {{0x7FFD, "\xA1\xA2\xA3"}, {0x8002, "\xC0\xC1"}}},
+      {"/r on the even byte inside an odd-start section", pageEnd, {"0x7ffe-0x7ffe"}, {{0x7FFE, "\xA2"}}},
+      {"/r to the page's end", pageEnd, {"0x7ffe-0x7fff"}, {{0x7FFE, "\xA2\xA3"}}},
+      {"/r past the page's end", pageEnd, {"0x7fff-0x8002"}, {{0x7FFF, "\xA3"}, {0x8002, "\xC0"}}},
+      {"/r odd to even", {{"a", kCode, 0x30, b0to7}}, {"0x35-0x36"}, {{0x35, "\xb5\xb6"}}},
+      {"/r odd to odd", {{"a", kCode, 0x100, b0to7}}, {"0x101-0x103"}, {{0x101, "\xb1\xb2\xb3"}}},
+      {"/r even to even", {{"a", kCode, 0x100, b0to7}}, {"0x102-0x104"}, {{0x102, "\xb2\xb3\xb4"}}},
+      {"/r across adjacent sections", adjacent, {"0x102-0x104"}, {{0x102, "\x03\x04\x05"}}},
+      {"/r twice: a section's first and last byte", {{"a", kCode, 0x100, b0to7}}, {"0x100-0x100", "0x107-0x107"},
+       {{0x100, "\xb0"}, {0x107, "\xb7"}}},
+      {"/r over everything", adjacent, {"0-0xFFFF"}, {{0x100, "\x01\x02\x03\x04\x05\x06"}}},
+  };
+  for (const auto& c : cases) {
+    std::map<uint64_t, uint8_t> expected;
+    for (const Bytes& span : c.expected)
+      for (std::size_t i = 0; i < span.bytes.size(); ++i)
+        expected[span.address + i] = static_cast<uint8_t>(span.bytes[i]);
+    for (const char* format : {"INHX32", "INHX8M", "INHX8S"}) {
+      std::vector<std::string> arguments = {"/a", format};
+      for (const std::string& range : c.ranges)
+        arguments.insert(arguments.end(), {"/r", range});
+      Conversion conversion = convert(executable(c.sections, kCore16E, 8), arguments);
+      EXPECT_EQ(conversion.run.status, 0) << c.name << ", " << format;
+      HexMemory memory = readBack(conversion, format);
+      EXPECT_EQ(memory.bytes, expected) << c.name << ", " << format;
+      EXPECT_TRUE(memory.repeated.empty()) << c.name << ", " << format << ": an address written twice";
+    }
+  }
+}
+
+// Where every section starts and ends on even byte addresses (as every
+// section of a 16-bit-word core does), 8-bit program memory gives the records
+// that it always gave: the same counts, addresses and order in every format,
+// and an INHX8S pair whose two files have records of the same shape.
+TEST(Brask, EvenSectionsKeepTheirRecords) {
+  const std::string b0to7 = "\xb0\xb1\xb2\xb3\xb4\xb5\xb6\xb7";
+  const struct {
+    const char* name;
+    std::vector<SectionContents> sections;
+    std::vector<std::string> ranges; // the /r values
+    std::string hex;                 // INHX32; INHX8M is the same without the first record
+    std::string hxl, hxh;
+  } cases[] = {
+      {"one section", {{"a", kCode, 0x100, "\x11\x22\x33\x44"}}, {},
+       ":020000040000FA\n:040100001122334451\n:00000001FF\n", ":0200800011333A\n:00000001FF\n",
+       ":02008000224418\n:00000001FF\n"},
+      {"adjacent sections, the first across a 16-byte block",
+       {{"a", kCode, 0x10E, sequence(18, 1)}, {"b", kRomData, 0x120, "\xAA\xBB"}}, {},
+       ":020000040000FA\n:02010E000102EC\n:10011000030405060708090A0B0C0D0E0F10111237\n:02012000AABB78\n"
+       ":00000001FF\n",
+       ":0900870001030507090B0D0F111F\n:01009000AAC5\n:00000001FF\n",
+       ":09008700020406080A0C0E101216\n:01009000BBB4\n:00000001FF\n"},
+      {"/r on even bounds", {{"a", kCode, 0x100, b0to7}}, {"0x102-0x105"},
+       ":020000040000FA\n:04010200B2B3B4B52B\n:00000001FF\n", ":02008100B2B417\n:00000001FF\n",
+       ":02008100B3B515\n:00000001FF\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string image = executable(c.sections, kCore16E, 8);
+    std::vector<std::string> ranges;
+    for (const std::string& range : c.ranges)
+      ranges.insert(ranges.end(), {"/r", range});
+    std::vector<std::string> arguments = ranges;
+    Conversion inhx32 = convert(image, arguments);
+    EXPECT_EQ(inhx32.files[".hex"], c.hex) << c.name;
+    arguments.insert(arguments.end(), {"/a", "INHX8M"});
+    Conversion inhx8m = convert(image, arguments);
+    EXPECT_EQ(":020000040000FA\n" + inhx8m.files[".hex"], c.hex) << c.name;
+    arguments = ranges;
+    arguments.insert(arguments.end(), {"/a", "INHX8S"});
+    Conversion inhx8s = convert(image, arguments);
+    EXPECT_EQ(inhx8s.files[".hxl"], c.hxl) << c.name;
+    EXPECT_EQ(inhx8s.files[".hxh"], c.hxh) << c.name;
+  }
+}
+
+// A new user's Core16E part whose last ROM-data section ends at the last byte
+// of its code page, linked through the link shell: the HEX file holds that
+// section's three bytes and no byte outside the page (.cinit, the empty
+// initialisation table, lies at 0 before the code).
+TEST(Brask, LinkedSectionEndingAtItsCodePage) {
+  TempDir dir;
+  CoffBuilder object;
+  object.optionalHeader.procType = 0x01ac; // K16E-172
+  object.addSection(CoffBuilder::Section("code", kCode, std::string("\x12\x00", 2)));
+  object.addSection(CoffBuilder::Section("table", kRomData, "\xA1\xA2\xA3"));
+  writeFile(dir.file("main.o"), object.build().bytes);
+  writeFile(dir.file("part.lkr"), "CODEPAGE NAME=low START=0x0 END=0x7FF\n"
+                                  "CODEPAGE NAME=last START=0x7FFD END=0x7FFF\n"
+                                  "SECTION NAME=table ROM=last\n");
+  RunResult run = runProgram("ostrel", {"/q", "main.o", "part.lkr", "/o", "part.cof"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(readFile(dir.file("part.hex")),
+            ":020000040000FA\n:020000000000FE\n:020002001200EA\n:037FFD00A1A2A39B\n:00000001FF\n");
 }
 
 TEST(Brask, UnusableInputsWriteNothing) {
@@ -190,9 +327,11 @@ TEST(Brask, UnusableInputsWriteNothing) {
       {"ranges miss every section", executable({{".code", kCode, 0, "\x01\x02"}}), {"/r", "0x10-0x20"}, "", 1},
       {"INHX8M above 64 KiB", executable({{".code", kCode, 0x7FFC, sequence(16)}}), {"/a", "INHX8M"},
        "Error - Selected hex format does not support byte addresses above 64kb; use INHX32 format!\n", 255},
-      {"INHX8S from an odd byte address", executable({{".code", kCode, 0x101, "\x01\x02"}}, kCore16E, 8),
-       {"/a", "INHX8S"},
-       "Error - Selected hex format cannot hold data at the odd byte address 0x00000101; use INHX32 format!\n", 1},
+      {"8-bit words, /r on the byte after a section's end",
+       executable({{"table", kRomData, 0x7FFD, "\xA1\xA2\xA3"}}, kCore16E, 8), {"/r", "0x8000-0x8000"}, "", 1},
+      {"8-bit words, INHX8S with a byte at word address 0x10000",
+       executable({{".code", kCode, 0x1FFFF, "\x01\x02"}}, kCore16E, 8), {"/a", "INHX8S"},
+       "Error - Selected hex format does not support byte addresses above 64kb; use INHX32 format!\n", 255},
       {"beyond 4 GB of byte addresses", executable({{".code", kCode, 0x80000000u, "\x01\x02"}}), {},
        "Error - Section '.code' lies beyond the byte addresses of a hex file.\n", 1},
   };

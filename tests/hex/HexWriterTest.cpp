@@ -53,6 +53,16 @@ TEST(HexWriter, ExactRecords) {
        ":020000001133BA\n:00000001FF\n", ":02000000224498\n:00000001FF\n"},
       {"INHX8S at the highest word address", Hex::INHX8S, {HexRange(0x1FFFE, bytes({0xAA, 0xBB}))},
        ":01FFFF00AA57\n:00000001FF\n", ":01FFFF00BB46\n:00000001FF\n"},
+      // Byte address A goes to word A / 2 of the low file when A is even, of
+      // the high file when A is odd: ranges of 8-bit program memory may start
+      // and end inside a word, and the two files then differ in shape.
+      {"INHX8S, odd start and odd length", Hex::INHX8S, {HexRange(0x101, bytes({0x11, 0x22, 0x33}))},
+       ":01008100225C\n:00000001FF\n", ":0200800011333A\n:00000001FF\n"},
+      {"INHX8S, odd start across a 16-word block", Hex::INHX8S, {HexRange(0x1F, bytes({0xAA, 0xBB, 0xCC, 0xDD}))},
+       ":02001000BBDD56\n:00000001FF\n", ":01000F00AA46\n:01001000CC23\n:00000001FF\n"},
+      {"INHX8S, one byte at an even address, one at an odd one", Hex::INHX8S,
+       {HexRange(0x1FFFF, bytes({0xCC})), HexRange(0x40, bytes({0x5A}))},
+       ":010020005A85\n:00000001FF\n", ":01FFFF00CC35\n:00000001FF\n"},
   };
   for (const WriterCase& c : cases) {
     TempDir dir;
@@ -85,8 +95,11 @@ TEST(HexWriter, FailuresLeaveNoFile) {
        "Error - Selected hex format does not support byte addresses above 64kb; use INHX32 format!\n"
        "Errors    : 1\n\n",
        255},
-      {"INHX8S from an odd byte address", Hex::INHX8S, HexRange(0x101, sequence(2)),
-       "Error - Selected hex format cannot hold data at the odd byte address 0x00000101; use INHX32 format!\n", 1},
+      {"INHX8S, a range from an odd address whose last byte is at word 0x10000", Hex::INHX8S,
+       HexRange(0x1FFFF, sequence(2)),
+       "Error - Selected hex format does not support byte addresses above 64kb; use INHX32 format!\n"
+       "Errors    : 1\n\n",
+       255},
   };
   for (const auto& c : cases) {
     TempDir dir;
