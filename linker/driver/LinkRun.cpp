@@ -1,11 +1,16 @@
 #include "Linker.h"
 
 #include "MapFile.h"
+#include "Platform.h"
 
 // The link steps in their fixed order; the first that fails ends the link.
 // With a map file asked for, an error map is left when the symbols or the
 // placement fail, and right after a successful placement, so that a link that
 // fails later leaves it behind; a successful link replaces it with the full map.
+// A map that is a stream (a pipe, a terminal, /dev/stdout) keeps all that is
+// written to it: there the error map of a successful placement would come
+// before the full map, so it is left out. A map that could not be opened for
+// the error map is not tried again: it is reported once, and fails the link.
 bool Linker::run(std::string& err) {
   if (cOutputFile.empty())
     cOutputFile = "a.out";
@@ -26,7 +31,8 @@ bool Linker::run(std::string& err) {
   buildInterferenceGraph();
   buildScnActivationRecordMap();
   bool placed = mapSections(err);
-  writeErrorMapFile();
+  if (!placed || !platform::isStreamOutput(cMapFile))
+    writeErrorMapFile();
   if (!placed)
     return false;
 
@@ -49,7 +55,7 @@ bool Linker::run(std::string& err) {
   }
   if (!cOutput.write())
     return false;
-  if (!cMapFile.empty() && !MapFile::write(cMapFile, cOutput, calcProgMemSize()))
+  if (!cMapFile.empty() && (cMapFileUnopened || !MapFile::write(cMapFile, cOutput, calcProgMemSize())))
     return false;
   return true;
 }

@@ -287,6 +287,9 @@ public:
   syment cStackSym;
   syment cStksizeSym;
   int cFillScnCount;
+  // The error map could not be opened: reported then, and the link fails
+  // without trying the map file again.
+  bool cMapFileUnopened = false;
 };
 
 #endif

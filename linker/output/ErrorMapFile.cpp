@@ -26,13 +26,14 @@ void report(const std::string& message) {
 } // namespace
 
 // A failure is reported and counted, but does not end the link: the caller
-// goes on, and a link that completes tries the same name again for the full map.
+// goes on. A map that could not be opened is not tried again for the full map.
 void Linker::writeErrorMapFile() {
   if (cMapFile.empty())
     return;
   platform::AtomicFile file(cMapFile);
   if (file.file() == nullptr) {
     report("Could not open map file '" + cMapFile + "' for writing.");
+    cMapFileUnopened = true;
     return;
   }
 

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -26,15 +28,28 @@ std::size_t writeCounted(std::FILE* file, const void* bytes, std::size_t count) 
 
 namespace {
 
-enum class Found { file, nothing, unusable };
+enum class Found { file, nothing, unusable, ownOpenFile };
+
+// Whether the entry lies in the kernel's process file system, where
+// /dev/stdout, /dev/fd/N and /proc/self/fd/N lead. Its links to open files
+// name no file that could be replaced: a pipe's text is "pipe:[N]", and a
+// file's is its name when opened, which may be gone or taken by another.
+bool liesInProcessFiles(const std::string& path) {
+  std::string::size_type slash = path.find_last_of('/');
+  std::string directory = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  struct statfs info;
+  return ::statfs(directory.c_str(), &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
+}
 
 // Follows links to the file they name and tells what is there; a link's text
 // that is relative counts from the link's directory. At most 40 links, as the
-// system allows.
+// system allows. A link into the process file system is not followed.
 Found followLinks(std::string& path, struct stat& info) {
   for (int depth = 0; depth < 40; ++depth) {
     if (::lstat(path.c_str(), &info) != 0)
       return errno == ENOENT ? Found::nothing : Found::unusable;
+    if (liesInProcessFiles(path))
+      return Found::ownOpenFile;
     if (!S_ISLNK(info.st_mode))
       return Found::file;
     std::vector<char> text(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 256);
@@ -118,14 +133,44 @@ int openDevice(const std::string& target) {
   return descriptor;
 }
 
+// One of the program's own open files is opened through the name it was
+// given, which the system resolves to the open file itself, and written in
+// place: truncated where it is a regular file, as the shell's '>' leaves it.
+int openOwnFile(const std::string& name) {
+  int descriptor = openDevice(name);
+  struct stat info;
+  if (descriptor >= 0 &&
+      (::fstat(descriptor, &info) != 0 || (S_ISREG(info.st_mode) && ::ftruncate(descriptor, 0) != 0))) {
+    ::close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
+Found findOutput(const std::string& name, std::string& path, struct stat& info) {
+  path = name;
+  return name.empty() ? Found::unusable : followLinks(path, info);
+}
+
 } // namespace
 
-AtomicFile::AtomicFile(const std::string& target) : cTarget(target) {
+bool isStreamOutput(const std::string& name) {
+  std::string path;
   struct stat info;
-  Found found = target.empty() ? Found::unusable : followLinks(cTarget, info);
+  Found found = findOutput(name, path, info);
+  return found == Found::ownOpenFile ||
+         (found == Found::file && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
+}
+
+AtomicFile::AtomicFile(const std::string& target) {
+  struct stat info;
+  Found found = findOutput(target, cTarget, info);
   if (found == Found::unusable)
     return;
-  if (found == Found::nothing) {
+  if (found == Found::ownOpenFile) {
+    cDirect = true;
+    cDescriptor = openOwnFile(target);
+  } else if (found == Found::nothing) {
     // A new file; where its directory cannot take one, there is none.
     cDescriptor = createTemporary(cTarget, cTemporary);
   } else if (S_ISREG(info.st_mode)) {

@@ -32,9 +32,27 @@ bool directoryOpens(const std::string& name) {
   return true;
 }
 
-bool isFileNameArgument(const std::string& argument) { return !argument.empty() && argument[0] == '/' && isRegularFile(argument); }
-
 static int lowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+
+static bool endsWithNoCase(const std::string& text, const std::string& ending) {
+  return text.size() >= ending.size() && equalNoCase(text.substr(text.size() - ending.size()), ending);
+}
+
+// A mistyped absolute path must fail as a missing file, never act as the
+// switch of its second letter: the extensions of the linker's inputs, and a
+// '/' behind a switch that takes no value, mark a path.
+bool isFileNameArgument(const std::string& argument) {
+  if (argument.size() < 2 || argument[0] != '/')
+    return false;
+  if (isRegularFile(argument))
+    return true;
+  for (const char* extension : {".o", ".lib", ".lkr"})
+    if (endsWithNoCase(argument, extension))
+      return true;
+  const char letter = static_cast<char>(lowerAscii(static_cast<unsigned char>(argument[1])));
+  const bool takesNoValue = std::string("qvshd?").find(letter) != std::string::npos;
+  return takesNoValue && argument.find('/', 2) != std::string::npos;
+}
 
 int compareNoCase(const std::string& a, const std::string& b) {
   std::string::size_type n = a.size() < b.size() ? a.size() : b.size();

@@ -18,9 +18,12 @@ bool isRegularFile(const std::string& name);
 bool directoryOpens(const std::string& name);
 
 // Whether a command-line argument that begins with '/' is a file name rather
-// than a switch: it names an existing regular file (/home/u/main.o). Any
-// other argument beginning with '/' is a switch (/o, /opt, /dev/null). Every
-// program that takes both decides with this one test.
+// than a switch: it names an existing regular file (/home/u/main.o), it ends
+// in ".o", ".lib" or ".lkr" in any case (/srv/fw/extra.o), or its letter is
+// one of the switches without a value (q, v, s, h, ?, d) and a further '/'
+// follows (/data/fw/x). Any other argument beginning with '/' is a switch
+// (/o, /quiet, /oout.cof, /l/usr/lib, /tmp/foo). Every program that takes
+// both decides with this one test.
 bool isFileNameArgument(const std::string& argument);
 
 // ASCII only, whatever the locale.
@@ -109,10 +112,20 @@ std::size_t writeCounted(std::FILE* file, const void* bytes, std::size_t count);
 //   written is written in place, every write and the close still checked;
 // - a device or a named pipe is written directly; a pipe without a reader
 //   fails to open instead of waiting;
+// - a name that leads into the program's own open files (/dev/stdout,
+//   /dev/stderr, /dev/fd/N, /proc/self/fd/N, any link into /proc) is opened
+//   through that name and written in place, truncated where it is a regular
+//   file; its link is never followed to a name, and nothing is created beside it;
 // - a directory, or a name that is empty, cannot be opened.
 //
 // The bytes go either through file(), a stream, or through write(), straight
 // to the file; one writer uses one of the two.
+// Whether an output of that name keeps every write that reaches it, one after
+// another, instead of being replaced by each complete file: a pipe, a named
+// pipe, a terminal or another device, and any of the program's own open
+// files (/dev/stdout), whatever lies behind it.
+bool isStreamOutput(const std::string& name);
+
 class AtomicFile {
 public:
   explicit AtomicFile(const std::string& target);

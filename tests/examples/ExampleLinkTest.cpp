@@ -23,6 +23,10 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "Cod.h"
 #include "Coff.h"
 #include "IntelHexReader.h"
@@ -340,6 +344,109 @@ TEST(ExampleLinks, FailingLinkStopsTheChain) {
     after.erase("blink.map"); // the error map, where the link got far enough to write one
     EXPECT_EQ(after, before) << c.name;
   }
+}
+
+// Links of blink in a shell whose pipes and redirections take the map or the
+// executable from the program's standard output or from a named pipe: each
+// gets exactly the file that a regular file would hold, written once, and no
+// file appears beside it. "$0" is the program, quiet so that nothing else
+// reaches standard output; the pipeline fails where the program fails.
+TEST(ExampleLinks, OutputsThroughStandardOutputAndPipes) {
+  const std::string map = readFile(goldenFile("blink", ".map").string());
+  const std::string executable = readFile(goldenFile("blink", ".cof").string());
+  const std::string any = "(not compared)";
+  const struct {
+    const char* program;
+    std::string command;
+    std::string output;
+    std::map<std::string, std::string> added; // every file the command adds, with its bytes
+  } cases[] = {
+      {"_ostrel", "\"$0\" blink.lkr /q /m /dev/stdout | cat", map, {{"a.out", executable}}},
+      {"_ostrel", "\"$0\" blink.lkr /q /m /dev/stdout > map.txt", "", {{"a.out", executable}, {"map.txt", map}}},
+      {"_ostrel", "\"$0\" blink.lkr /q /m /dev/fd/3 3>&1 >/dev/null | cat", map, {{"a.out", executable}}},
+      {"_ostrel", "\"$0\" blink.lkr /q /o /dev/stdout | wc -c", std::to_string(executable.size()) + "\n", {}},
+      {"_ostrel", "\"$0\" blink.lkr /q /o /dev/stdout > out.cof", "", {{"out.cof", executable}}},
+      {"ostrel", "\"$0\" blink.lkr /q /m /dev/stdout | cat", map,
+       {{"a.out", executable}, {"a.cod", any}, {"a.lst", any}, {"a.hex", any}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    LinkedExample linked("blink");
+    const std::set<std::string> before = filesIn(linked.folder());
+    RunResult run = runProgramAtFixedTime(
+        "/bin/bash", {"-o", "pipefail", "-c", c.command, binDirectory() + "/" + c.program}, linked.folder().string());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.output == c.output) << "standard output differs";
+    std::set<std::string> added;
+    for (const std::string& name : filesIn(linked.folder()))
+      if (before.count(name) == 0)
+        added.insert(name);
+    std::set<std::string> expected;
+    for (const auto& file : c.added) {
+      expected.insert(file.first);
+      if (file.second != any) {
+        EXPECT_TRUE(readFile((linked.folder() / file.first).string()) == file.second) << file.first << " differs";
+      }
+    }
+    EXPECT_EQ(added, expected);
+  }
+}
+
+// A named pipe that is read gets the map once, the full one. Its reader opens
+// it before the link, as a pipe without a reader is refused, not waited for.
+TEST(ExampleLinks, NamedPipeGetsTheMapOnce) {
+  LinkedExample linked("blink");
+  const std::string fifo = (linked.folder() / "map.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  RunResult run = runProgramAtFixedTime("_ostrel", {"blink.lkr", "/q", "/m", "map.fifo"}, linked.folder().string());
+  EXPECT_EQ(run.status, 0);
+  std::string received;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(reader, buffer, sizeof buffer)) > 0)
+    received.append(buffer, static_cast<std::size_t>(n));
+  ::close(reader);
+  EXPECT_TRUE(received == readFile(goldenFile("blink", ".map").string())) << "the map as received:\n" << received;
+}
+
+// A mistyped absolute path is a missing file, never the switch of its second
+// letter (/s would strip, /d drop the listing, /h show the help screen, /m
+// take the rest as the map's name): the link fails as for any file argument,
+// and writes nothing. The link shell reads the command line as the linker does
+// and stops with it. What none of the rules makes a file stays a switch.
+TEST(ExampleLinks, MistypedAbsolutePathsFailAsFiles) {
+  const struct {
+    std::string argument;
+    std::string error;
+  } cases[] = {
+      {"/srv/fw/extra.o", "could not find file '/srv/fw/extra.o'."},
+      {"/data/fw/x.o", "could not find file '/data/fw/x.o'."},
+      {"/mnt/fw/x.O", "could not find file '/mnt/fw/x.O'."},
+      {"/lib/fw/extra.lib", "could not find file '/lib/fw/extra.lib'."},
+      {"/home/u/fw/blink.lkr", "Could not find linker command file '/home/u/fw/blink.lkr'."},
+      {"/opt/fw/blink.lkr", "Could not find linker command file '/opt/fw/blink.lkr'."},
+      {"/data/fw/x", "unrecognized input: /data/fw/x"},
+      {"/var/fw/notes", "unrecognized input: /var/fw/notes"},
+      {"/Quiet/x", "unrecognized input: /Quiet/x"},
+      {"/?/x", "unrecognized input: /?/x"},
+      {"/tmp/foo", "unknown switch: /tmp/foo"},
+  };
+  const std::string banner = std::string(Version::linker()) + "\n" + Version::notice() + "\n";
+  for (const auto& c : cases)
+    for (const char* program : {"_ostrel", "ostrel"}) {
+      SCOPED_TRACE(std::string(program) + " " + c.argument);
+      LinkedExample linked("blink");
+      writeFile(linked.path(".cof"), "an earlier executable");
+      const std::set<std::string> before = filesIn(linked.folder());
+      RunResult run = runProgram(program, {"blink.lkr", c.argument, "/o", "blink.cof", "/m", "blink.map"},
+                                 linked.folder().string());
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.output, banner + "Error - " + c.error + "\nErrors    : 1\n\n");
+      EXPECT_EQ(linked.output(".cof"), "an earlier executable");
+      EXPECT_EQ(filesIn(linked.folder()), before);
+    }
 }
 
 // Run from another directory, with the objects, library and command file in a

@@ -148,9 +148,10 @@ TEST(LinkShell, ConvertersReceiveTheirSwitchesAndTheExecutable) {
       {{"/o"}, {""}, {""}},
       // The values of other switches are scanned like any argument.
       {{"/m", "/dfile.map"}, {"/d", "a.out"}, {"a.out"}},
-      // Only an absolute name of an existing regular file is a file; a device
-      // is a switch, as the linker takes it.
-      {{"/dev/null", "main.o"}, {"/d", "a.out"}, {"a.out"}},
+      // An absolute name with a further '/' behind a letter without a value is
+      // a file, as the linker takes it; without one, a switch.
+      {{"/dev/null", "main.o"}, {"a.out"}, {"a.out"}},
+      {{"/dev", "main.o"}, {"/d", "a.out"}, {"a.out"}},
       {{"/o", "my \"linked\" file.cof"}, {"my \"linked\" file.cof"}, {"my \"linked\" file.cof"}},
       {{"/oout dir\\"}, {"out dir\\"}, {"out dir\\"}},
   };

@@ -62,7 +62,6 @@ TEST(CommandLine, HelpScreen) {
       {{"-q", "/h"}, helpScreen, 255},
       {{"/h", "/x"}, helpScreen, 255},
       {{"/x", "/h"}, errorText("unknown switch: /x"), 1},
-      {{"/home/no-such-file.o"}, helpScreen, 255},
   });
 }
 
@@ -128,7 +127,30 @@ TEST(CommandLine, SwitchesWithoutValues) {
       {{"-Zed", "m.lkr"}, errorText("unknown switch: -zed"), 1},
       {{"-"}, errorText("unknown switch: -"), 1},
       {{"/"}, errorText("unknown switch: /"), 1},
-      {{"/tmp/no-such-file.o"}, errorText("unknown switch: /tmp/no-such-file.o"), 1},
+  });
+}
+
+// An argument that begins with '/' is a file when it names an existing file,
+// ends in an input's extension, or has a further '/' behind a switch letter
+// without a value; then it goes the way of every file argument. Values of
+// switches are taken whatever they look like.
+TEST(CommandLine, AbsolutePaths) {
+  expectArguments({
+      {{"/home/no-such-file.o"}, "AddObjectFile /home/no-such-file.o\n" + errorText("linker command file required."),
+       1},
+      {{"/tmp/no-such-file.o", "/srv/X.O", "m.lkr"},
+       "AddObjectFile /tmp/no-such-file.o\nAddObjectFile /srv/X.O\nparsed\n", 0},
+      {{"/lib/fw/extra.Lib", "m.lkr"}, "AddLibraryFile /lib/fw/extra.Lib\nparsed\n", 0},
+      {{"/oout.o", "m.lkr"}, "AddObjectFile /oout.o\nparsed\n", 0},
+      {{"m.lkr", "/opt/no-such-dir/x.lkr"},
+       errorText("Could not find linker command file '/opt/no-such-dir/x.lkr'."), 1},
+      {{"m.lkr", "/data/fw/x"}, errorText("unrecognized input: /data/fw/x"), 1},
+      {{"m.lkr", "/dev/null"}, errorText("unrecognized input: /dev/null"), 1},
+      {{"m.lkr", "/s/"}, errorText("unrecognized input: /s/"), 1},
+      {{"/o", "/tmp/out.o", "/m/tmp/a.map", "/l/usr/lib", "m.lkr"},
+       "AddOutputFile /tmp/out.o\nAddMapFile /tmp/a.map\nAddLibPath /usr/lib\nparsed\n", 0},
+      {{"/dev", "/Strip", "m.lkr"}, "AddStrip 1\nparsed\n", 0},
+      {{"m.lkr", "/tmp/foo"}, errorText("unknown switch: /tmp/foo"), 1},
   });
 }
 

@@ -1,9 +1,11 @@
 // Whole links through _ostrel that end at each point of the link run: what
-// the user is told, which map file is left under the map switch's name, and
-// that only a link that completes leaves an executable.
+// the user is told, which map file is left under the map switch's name (or
+// sent down a pipe), and that only a link that completes leaves an executable.
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "LinkerFixture.h"
@@ -64,7 +66,6 @@ struct Variation {
   uint32_t udataSize = 4;
   std::vector<CoffBuilder::Symbol> moreSymbols;
   bool unsupportedRelocation = false;
-  std::string moreCommands;
 };
 
 CoffBuilder mainObject(const Variation& v) {
@@ -85,119 +86,130 @@ CoffBuilder mainObject(const Variation& v) {
   return object;
 }
 
-enum class MapLeft { untouched, nothingPlaced, partlyPlaced, allPlaced, full };
+// Core16E: "far" at 0x1000 in page "high"; "code" by its directive in "low"
+// at 0; .cinit (the count, 2 bytes) after the directives, in the page of the
+// smaller largest hole, "low" again, at 2. The BRA at 0 would have to jump
+// 0x1000 - 2 bytes, beyond its 2046. With toAuxSlot the branch names the
+// auxiliary slot of a section symbol instead, whose bytes read as a name at
+// an offset that the string table does not have: a fatal report, in the
+// relocation step after the placement.
+const std::string kBranchCommands = "CODEPAGE NAME=low START=0 END=0xFF\n"
+                                    "CODEPAGE NAME=high START=0x100 END=0x1FFF\n"
+                                    "DATABANK NAME=gpr0 START=0x60 END=0xFF\n"
+                                    "SECTION NAME=code ROM=low\n";
+const std::string kBranchPlaced = errorMap(row("low", "0x0000", "0x00ff", "code", "0x0000", "0x0002") +
+                                               row("", "", "", ".cinit", "0x0002", "0x0002"),
+                                           row("high", "0x0100", "0x1fff", "farcode", "0x1000", "0x0002"),
+                                           row("gpr0", "0x0060", "0x00ff", "", "", ""));
 
-struct Case {
-  const char* what;
-  Variation variation;
-  std::string message; // empty: the link succeeds
-  MapLeft map;
-};
-
-const std::string kOldMap = "the map of an earlier link\n";
-
-TEST(LinkRun, ErrorMapsAtEachPointOfTheRun) {
-  Variation undefined, twice, unplaced, unpatched, unresolved, misassigned;
-  undefined.moreSymbols = {{"missing", 0, 0, 0, C_EXT}};
-  twice.moreSymbols = {{"_cinit", 0, 1, 0, C_EXT}};
-  unplaced.udataSize = 0x4F; // .idata leaves 0x4E bytes of gpr0
-  unpatched.unsupportedRelocation = true;
-  unresolved.moreSymbols = {{".nowhere", 0, 0, 0, C_EXT}};
-  misassigned.moreCommands = "SECTION NAME=.code RAM=gpr0\n";
-  const Case cases[] = {
-      {"success", Variation(), "", MapLeft::full},
-      {"a section directive the sections refuse", misassigned,
-       "section '.code' contains code and can not have a 'RAM' memory attribute specified in the linker command "
-       "file.",
-       MapLeft::untouched},
-      {"a built-in symbol defined again", twice, "symbol '_cinit' has multiple definitions.", MapLeft::nothingPlaced},
-      {"an undefined symbol", undefined, "could not find definition of symbol 'missing' in file './main.o'.",
-       MapLeft::nothingPlaced},
-      {"a section that does not fit", unplaced,
-       "section '.udata' can not fit the section. Section '.udata' length=0x0000004f", MapLeft::partlyPlaced},
-      {"a reference to no section", unresolved, "could not resolve section reference 'nowhere' in file './main.o'.",
-       MapLeft::allPlaced},
-      {"a relocation the core does not have", unpatched,
-       "file './main.o', section '.code', unsupported relocation type.", MapLeft::allPlaced},
-  };
-  const std::string partlyPlaced =
-      errorMap(kVectors, kPage0, row("gpr0", "0x0020", "0x006f", ".idata", "0x0020", "0x0002"));
-
-  for (const Case& c : cases)
-    for (bool withMap : {true, false}) {
-      SCOPED_TRACE(std::string(c.what) + (withMap ? " with /m" : " without /m"));
-      LinkDirectory dir;
-      dir.writeObject("main.o", mainObject(c.variation));
-      dir.write("link.lkr", kCommands + c.variation.moreCommands);
-      std::vector<std::string> arguments{"main.o", "link.lkr"};
-      if (withMap) {
-        dir.write("link.map", kOldMap);
-        arguments.insert(arguments.end(), {"/m", "link.map"});
-      }
-      RunResult result = dir.linkAtFixedTime(arguments);
-
-      const bool succeeds = c.message.empty();
-      EXPECT_EQ(result.status, succeeds ? 0 : 1);
-      EXPECT_EQ(result.output,
-                banner() + (succeeds ? "Errors    : 0\n\n" : "Error - " + c.message + "\nErrors    : 1\n\n"));
-      EXPECT_EQ(dir.exists("a.out"), succeeds);
-      if (!withMap) {
-        EXPECT_FALSE(dir.exists("link.map"));
-        continue;
-      }
-      const std::string map = dir.read("link.map");
-      switch (c.map) {
-      case MapLeft::untouched:
-        EXPECT_EQ(map, kOldMap);
-        break;
-      case MapLeft::nothingPlaced:
-        EXPECT_EQ(map, kNothingPlaced);
-        break;
-      case MapLeft::partlyPlaced:
-        EXPECT_EQ(map, partlyPlaced);
-        break;
-      case MapLeft::allPlaced:
-        EXPECT_EQ(map, kAllPlaced);
-        break;
-      case MapLeft::full:
-        EXPECT_EQ(map.substr(0, 72), "OSTREL 3.10, Linker\nLinker Map File - Created Thu Jun 11 12:00:00 2026\n\n");
-        break;
-      }
-    }
-}
-
-// A branch that cannot reach its target fails the relocation step, after the
-// placement: the error map shows every section placed. Core16E: "far" at
-// 0x1000 in page "high"; "code" by its directive in "low" at 0; .cinit (the
-// count, 2 bytes) after the directives, in the page of the smaller largest
-// hole, "low" again, at 2. The BRA at 0 would have to jump 0x1000 - 2 bytes,
-// beyond its 2046.
-TEST(LinkRun, ABranchOutOfRangeLeavesTheErrorMap) {
+CoffBuilder branchObject(bool toAuxSlot) {
   CoffBuilder object = objectFor(kCore16ECode);
   CoffBuilder::Section code("code", STYP_TEXT, programWords({0xD000})); // BRA far
-  code.relocs = {{0, 0, 0, RELOCT_BRA}};
+  code.relocs = {{0, toAuxSlot ? 2u : 0u, 0, RELOCT_BRA}};
   object.addSection(code);
   CoffBuilder::Section far("farcode", STYP_TEXT | STYP_ABSOLUTE, programWords({0x0012}));
   far.paddr = 0x1000;
   object.addSection(far);
   object.addSymbol({"far", 0x1000, 2, 0x20, C_EXT});
-  LinkDirectory dir;
-  dir.writeObject("main.o", object);
-  dir.write("link.lkr", "CODEPAGE NAME=low START=0 END=0xFF\n"
-                        "CODEPAGE NAME=high START=0x100 END=0x1FFF\n"
-                        "DATABANK NAME=gpr0 START=0x60 END=0xFF\n"
-                        "SECTION NAME=code ROM=low\n");
-  RunResult result = dir.linkAtFixedTime({"main.o", "link.lkr", "/m", "link.map"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.output, banner() +
-                               "Error - file './main.o', section 'code', Symbol 'far' out of range of relative branch "
-                               "instruction.\nErrors    : 1\n\n");
-  EXPECT_FALSE(dir.exists("a.out"));
-  EXPECT_EQ(dir.read("link.map"),
-            errorMap(row("low", "0x0000", "0x00ff", "code", "0x0000", "0x0002") +
-                         row("", "", "", ".cinit", "0x0002", "0x0002"),
-                     row("high", "0x0100", "0x1fff", "farcode", "0x1000", "0x0002"),
-                     row("gpr0", "0x0060", "0x00ff", "", "", "")));
+  object.addSymbol({".code", 0, 1, 0, C_STAT, {CoffBuilder::raw(CoffBuilder::u32(0) + CoffBuilder::u32(999))}});
+  return object;
+}
+
+// The full map of the link of mainObject(Variation()) and kCommands, as the
+// linker has always written it.
+std::string fullMap() { return readFile(testsSourceDirectory() + "/linker/driver/maps/link.map"); }
+
+const std::string kOldMap = "the map of an earlier link\n";
+
+struct Case {
+  const char* what;
+  CoffBuilder object;
+  std::string commands;
+  std::vector<std::string> moreArguments;
+  int status;
+  std::string message; // empty: the link succeeds
+  std::string map;     // left in a regular file that held kOldMap
+  std::string streamed; // what a stream receives
+};
+
+// Where the map goes: nowhere, a regular file that holds an older map, or the
+// pipe of standard output (under /q, so that it carries the map alone).
+enum class MapTo { nothing, file, stream };
+
+// A regular file holds, at the end of the link, the last map written to it;
+// a stream receives every map written to it, and gets none ahead of the full
+// map: a link that fails after the placement sends it nothing.
+TEST(LinkRun, MapsAtEachPointOfTheRun) {
+  Variation undefined, twice, unplaced, unpatched, unresolved;
+  undefined.moreSymbols = {{"missing", 0, 0, 0, C_EXT}};
+  twice.moreSymbols = {{"_cinit", 0, 1, 0, C_EXT}};
+  unplaced.udataSize = 0x4F; // .idata leaves 0x4E bytes of gpr0
+  unpatched.unsupportedRelocation = true;
+  unresolved.moreSymbols = {{".nowhere", 0, 0, 0, C_EXT}};
+  const std::string partlyPlaced =
+      errorMap(kVectors, kPage0, row("gpr0", "0x0020", "0x006f", ".idata", "0x0020", "0x0002"));
+  const CoffBuilder linked = mainObject(Variation());
+  const Case cases[] = {
+      {"success", linked, kCommands, {}, 0, "", fullMap(), fullMap()},
+      {"a section directive the sections refuse", linked, kCommands + "SECTION NAME=.code RAM=gpr0\n", {}, 1,
+       "section '.code' contains code and can not have a 'RAM' memory attribute specified in the linker command "
+       "file.",
+       kOldMap, ""},
+      {"a fatal report before the placement", functionsObject(kCore14Code, {{"main", {"f"}}, {"f", {"main"}, 2}}),
+       kCommands, {}, 255, "Recursion not supported for functions with locals of \"overlay\" storage class: f",
+       kOldMap, ""},
+      {"a built-in symbol defined again", mainObject(twice), kCommands, {}, 1,
+       "symbol '_cinit' has multiple definitions.", kNothingPlaced, kNothingPlaced},
+      {"an undefined symbol", mainObject(undefined), kCommands, {}, 1,
+       "could not find definition of symbol 'missing' in file './main.o'.", kNothingPlaced, kNothingPlaced},
+      {"a section that does not fit", mainObject(unplaced), kCommands, {}, 1,
+       "section '.udata' can not fit the section. Section '.udata' length=0x0000004f", partlyPlaced, partlyPlaced},
+      {"a reference to no section", mainObject(unresolved), kCommands, {}, 1,
+       "could not resolve section reference 'nowhere' in file './main.o'.", kAllPlaced, ""},
+      {"a relocation the core does not have", mainObject(unpatched), kCommands, {}, 1,
+       "file './main.o', section '.code', unsupported relocation type.", kAllPlaced, ""},
+      {"a branch out of range", branchObject(false), kBranchCommands, {}, 1,
+       "file './main.o', section 'code', Symbol 'far' out of range of relative branch instruction.", kBranchPlaced,
+       ""},
+      {"a fatal report after the placement", branchObject(true), kBranchCommands, {}, 255,
+       "Unable to find symbol name in string table.", kBranchPlaced, ""},
+      {"an executable that cannot be written", linked, kCommands, {"/o", "missing/a.out"}, 1,
+       "Could not open Coff file 'missing/a.out' for writing.", kAllPlaced, ""},
+  };
+
+  for (const Case& c : cases)
+    for (MapTo to : {MapTo::nothing, MapTo::file, MapTo::stream}) {
+      SCOPED_TRACE(std::string(c.what) +
+                   (to == MapTo::nothing ? " without /m" : to == MapTo::file ? " to a file" : " to a pipe"));
+      LinkDirectory dir;
+      dir.writeObject("main.o", c.object);
+      dir.write("link.lkr", c.commands);
+      std::vector<std::string> arguments{"main.o", "link.lkr"};
+      arguments.insert(arguments.end(), c.moreArguments.begin(), c.moreArguments.end());
+      if (to == MapTo::file) {
+        dir.write("link.map", kOldMap);
+        arguments.insert(arguments.end(), {"/m", "link.map"});
+      } else if (to == MapTo::stream) {
+        arguments.insert(arguments.end(), {"/q", "/m", "/dev/stdout"});
+      }
+      RunResult result = dir.linkAtFixedTime(arguments);
+
+      const bool succeeds = c.message.empty();
+      EXPECT_EQ(result.status, c.status);
+      EXPECT_EQ(dir.exists("a.out"), succeeds);
+      if (to == MapTo::stream) {
+        EXPECT_EQ(result.output, c.streamed);
+        continue;
+      }
+      EXPECT_EQ(result.output,
+                banner() + (succeeds ? "Errors    : 0\n\n" : "Error - " + c.message + "\nErrors    : 1\n\n"));
+      if (to == MapTo::file)
+        EXPECT_EQ(dir.read("link.map"), c.map);
+      else
+        EXPECT_FALSE(dir.exists("link.map"));
+      for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file left behind";
+    }
 }
 
 // The call-graph steps end the program themselves, with status -1, before any
@@ -227,17 +239,23 @@ TEST(LinkRun, CallGraphFailuresEndTheProgram) {
   }
 }
 
-// A map that cannot be written fails the link, which has written its
-// executable all the same: the error map and the full map each report it.
-TEST(LinkRun, AMapThatCannotBeWrittenFailsTheLink) {
-  LinkDirectory dir;
-  dir.writeObject("main.o", mainObject(Variation()));
-  dir.write("link.lkr", kCommands);
-  RunResult result = dir.link({"main.o", "link.lkr", "/m", "missing/link.map"});
-  EXPECT_EQ(result.status, 1);
-  const std::string message = "Error - Could not open map file 'missing/link.map' for writing.\n";
-  EXPECT_EQ(result.output, banner() + message + message + "Errors    : 2\n\n");
-  EXPECT_TRUE(dir.exists("a.out"));
+// A map that cannot be opened fails the link, which has written its
+// executable all the same. It is reported once: where the error map could not
+// open it, the full map does not try again; a stream gets no error map ahead
+// of the full map (a named pipe that no one reads fails to open).
+TEST(LinkRun, AMapThatCannotBeOpenedFailsTheLinkAndIsReportedOnce) {
+  for (const char* map : {"missing/link.map", "fifo.map"}) {
+    SCOPED_TRACE(map);
+    LinkDirectory dir;
+    dir.writeObject("main.o", mainObject(Variation()));
+    dir.write("link.lkr", kCommands);
+    ASSERT_EQ(::mkfifo((dir.path() + "/fifo.map").c_str(), 0644), 0);
+    RunResult result = dir.link({"main.o", "link.lkr", "/m", map});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output,
+              banner() + "Error - Could not open map file '" + map + "' for writing.\nErrors    : 1\n\n");
+    EXPECT_TRUE(dir.exists("a.out"));
+  }
 }
 
 // The executable goes where /o says, else to a.out.

@@ -2,13 +2,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <vector>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "RunProgram.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(Platform, CompareNoCaseIsAscii) {
   EXPECT_TRUE(platform::equalNoCase("FILES", "files"));
@@ -77,6 +83,116 @@ TEST(Platform, AtomicFileReplacesOnlyOnCommit) {
   EXPECT_EQ(named.write("long", 4), 4u);
   EXPECT_TRUE(named.commit());
   EXPECT_EQ(readFile(longest), "long");
+}
+
+// The one test by which the linker and the link shell tell a file from a
+// switch: a mistyped path is a file, never the switch of its second letter.
+TEST(Platform, AbsolutePathsThatAreFileNames) {
+  TempDir dir;
+  writeFile(dir.file("notes"), "");
+  const struct {
+    std::string argument;
+    bool file;
+  } cases[] = {
+      {dir.file("notes"), true}, // an existing regular file, whatever its letter
+      {"/srv/fw/extra.o", true},     {"/X.O", true},           {"/lib/fw/extra.lib", true},
+      {"/opt/fw/blink.LKR", true},   {"/mnt/fw/x.o", true},    {"/oout.o", true},
+      {"/data/fw/x", true},          {"/var/log/x", true},     {"/srv/x", true},
+      {"/home/u/x", true},           {"/?/x", true},           {"/Quiet/", true},
+      {"/dev/null", true},
+      {"/quiet", false},             {"/strip", false},        {"/d", false},
+      {"/dev", false},               {"/oout.cof", false},     {"/o", false},
+      {"/l/usr/lib", false},         {"/k/opt/cmds", false},   {"/m/tmp/a.map", false},
+      {"/tmp/ostrel-no-such-directory/foo", false},            {"/", false},
+      {"", false},                   {"-srv/fw/extra.o", false}, {"main.o", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::isFileNameArgument(c.argument), c.file) << c.argument;
+}
+
+// The names under which the program reaches its own open files lead through
+// the process file system. Such a name is opened as it stands, the open file
+// written in place and truncated where it is a regular file; the text of its
+// link (a pipe's "pipe:[N]", a removed file's "name (deleted)") is never
+// taken for a name, and nothing is created beside it.
+TEST(Platform, OwnOpenFilesAreWrittenInPlace) {
+  TempDir dir;
+  std::string kept = dir.file("kept.map");
+  writeFile(kept, "an older and longer text");
+  int file = ::open(kept.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(file, 0);
+  const std::string descriptor = std::to_string(file);
+  ASSERT_EQ(::symlink(("/proc/self/fd/" + descriptor).c_str(), dir.file("link.map").c_str()), 0);
+  for (const std::string& name :
+       {"/proc/self/fd/" + descriptor, "/dev/fd/" + descriptor, dir.file("link.map")}) {
+    EXPECT_TRUE(platform::isStreamOutput(name)) << name;
+    platform::AtomicFile out(name);
+    ASSERT_TRUE(out.opened()) << name;
+    EXPECT_EQ(out.write("new", 3), 3u);
+    EXPECT_TRUE(out.commit()) << name;
+    EXPECT_EQ(readFile(kept), "new") << name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2) << name;
+  }
+
+  // Removed after it was opened: still written, and no file is made under the link's text.
+  int reader = ::open(kept.c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(::unlink(kept.c_str()), 0);
+  ASSERT_EQ(::unlink(dir.file("link.map").c_str()), 0);
+  platform::AtomicFile removed("/proc/self/fd/" + descriptor);
+  ASSERT_TRUE(removed.opened());
+  EXPECT_EQ(removed.write("still", 5), 5u);
+  EXPECT_TRUE(removed.commit());
+  char back[8] = {};
+  EXPECT_EQ(::pread(reader, back, sizeof back, 0), 5);
+  EXPECT_EQ(std::string(back), "still");
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  ::close(reader);
+  ::close(file);
+
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  platform::AtomicFile pipe("/dev/fd/" + std::to_string(ends[1]));
+  ASSERT_TRUE(pipe.opened());
+  EXPECT_EQ(pipe.write("through", 7), 7u);
+  EXPECT_TRUE(pipe.commit());
+  ::close(ends[1]);
+  char piped[16] = {};
+  EXPECT_EQ(::read(ends[0], piped, sizeof piped), 7);
+  EXPECT_EQ(std::string(piped), "through");
+  ::close(ends[0]);
+
+  // Standard output and standard error as the program finds them, here both
+  // the pipe of the test run.
+  RunResult run = runInChild([] {
+    ::dup2(STDOUT_FILENO, STDERR_FILENO);
+    for (const char* name : {"/dev/stdout", "/dev/stderr"}) {
+      platform::AtomicFile out(name);
+      if (!out.opened() || out.write(name, std::strlen(name)) != std::strlen(name) || !out.commit())
+        std::_Exit(1);
+    }
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "/dev/stdout/dev/stderr");
+}
+
+// Which outputs keep every write that reaches them, and which are replaced.
+TEST(Platform, StreamOutputs) {
+  TempDir dir;
+  writeFile(dir.file("regular"), "");
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("regular", dir.file("link").c_str()), 0);
+  const struct {
+    std::string name;
+    bool stream;
+  } cases[] = {
+      {dir.file("regular"), false}, {dir.file("link"), false},        {dir.file("new"), false},
+      {dir.file("missing/new"), false}, {dir.path(), false},          {"", false},
+      {dir.file("fifo"), true},     {"/dev/null", true},              {"/dev/stdout", true},
+      {"/proc/self/fd/1", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::isStreamOutput(c.name), c.stream) << c.name;
 }
 
 TEST(Platform, WholeFilesAreReadAtOnce) {
