@@ -58,6 +58,7 @@ void describe(Linker& linker, int count) {
       linker.cSectionDescs.push_back(SectionDesc(name, pageNames[region], ""));
     }
   }
+  linker.indexDescription();
 }
 
 void run(int count) {

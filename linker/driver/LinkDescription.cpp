@@ -84,21 +84,21 @@ bool Linker::verifyDataNonoverlap(const Memory& region, std::string& err) const 
 bool Linker::AddCodePage(const Memory& region, std::string& err) {
   if (!verifyUnique(region, false, err) || !verifyCodeNonoverlap(region, err))
     return false;
-  cCodePage.push_back(region);
+  cCodePageIndex.append(region);
   return true;
 }
 
 bool Linker::AddDataBank(const Memory& region, std::string& err) {
   if (!verifyUnique(region, false, err) || !verifyDataNonoverlap(region, err))
     return false;
-  cDataBanks.push_back(region);
+  cDataBankIndex.append(region);
   return true;
 }
 
 bool Linker::AddAccessBank(const Memory& region, std::string& err) {
   if (!verifyUnique(region, false, err) || !verifyDataNonoverlap(region, err))
     return false;
-  cAccessBanks.push_back(region);
+  cAccessBankIndex.append(region);
   return true;
 }
 
@@ -113,7 +113,7 @@ bool Linker::AddShareBank(const Memory& region, std::string& err) {
     err = "inconsistent length definitions of SHAREBANK '" + region.getName() + "' ";
     return false;
   }
-  cShareBanks.push_back(region);
+  cShareBankIndex.append(region);
   return true;
 }
 
@@ -148,7 +148,7 @@ bool Linker::AddSectionDesc(const SectionDesc& section, std::string& err) {
     err = "undefined DATABANK/SHAREBANK '" + ram + "' for SECTION '" + name + "' ";
     return false;
   }
-  cSectionDescs.push_back(section);
+  cSectionDescIndex.append(section);
   return true;
 }
 
@@ -156,12 +156,12 @@ bool Linker::isDataRegion(const std::string& name) const {
   return cDataBankIndex.named(name) || cShareBankIndex.named(name) || cAccessBankIndex.named(name);
 }
 
-SectionDesc* Linker::sectionDescOf(const std::string& name) {
-  cSectionDescsFollowed.follow(
-      cSectionDescs, [this] { cSectionDescIndex.clear(); },
-      [this](SectionDesc& desc, std::size_t) { cSectionDescIndex.emplace(desc.getName(), &desc); });
-  std::map<std::string, SectionDesc*>::const_iterator desc = cSectionDescIndex.find(name);
-  return desc == cSectionDescIndex.end() ? nullptr : desc->second;
+const SectionDesc* Linker::sectionDescOf(const std::string& name) const { return cSectionDescIndex.named(name); }
+
+void Linker::indexDescription() {
+  for (RegionIndex* index : {&cCodePageIndex, &cDataBankIndex, &cShareBankIndex, &cAccessBankIndex})
+    index->rebuild();
+  cSectionDescIndex.rebuild();
 }
 
 bool Linker::AddLibPath(const std::string& directory, std::string&) {

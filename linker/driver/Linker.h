@@ -15,6 +15,7 @@
 #include "Coff.h"
 #include "Data.h"
 #include "Memory.h"
+#include "NameIndex.h"
 #include "ParserClient.h"
 #include "ProcessorTable.h"
 #include "RegionIndex.h"
@@ -79,8 +80,12 @@ public:
   // Whether a DATABANK, SHAREBANK or ACCESSBANK region has that name.
   bool isDataRegion(const std::string& name) const;
   // The first SECTION directive of that name, or null, found through an index
-  // that takes in the directives as they are added.
-  SectionDesc* sectionDescOf(const std::string& name);
+  // that the Add operations keep.
+  const SectionDesc* sectionDescOf(const std::string& name) const;
+  // Takes the region lists and the SECTION directives into their indexes
+  // anew: for code that fills or edits those lists other than through the Add
+  // operations (tests build them directly).
+  void indexDescription();
 
   // Inputs, libraries and the processor of the link (InputFiles.cpp).
   bool buildCoffs(std::string& err);
@@ -214,13 +219,13 @@ public:
   std::set<std::string> cObjectFileNames;
   std::set<std::string> cLibraryFileNames;
   // The regions and the SECTION directives by name (and the regions by
-  // address), so that a description of many is checked in n log n.
+  // address), so that a description of many is checked in n log n. The Add
+  // operations append to those lists through them.
   RegionIndex cCodePageIndex{cCodePage};
   RegionIndex cDataBankIndex{cDataBanks};
   RegionIndex cShareBankIndex{cShareBanks};
   RegionIndex cAccessBankIndex{cAccessBanks};
-  GrowingList<SectionDesc> cSectionDescsFollowed;
-  std::map<std::string, SectionDesc*> cSectionDescIndex;
+  NameIndex<SectionDesc> cSectionDescIndex{cSectionDescs};
 
   // The inputs: owned, in link order (see above).
   std::list<Archive*> cArchives;

@@ -2,19 +2,23 @@
 
 #include <iterator>
 
-void RegionIndex::update() const {
-  cFollowed.follow(
-      cRegions,
-      [this] {
-        cByName.clear();
-        cByStart.clear();
-        cDisjoint = true;
-      },
-      [this](const Memory& region, std::size_t position) { take(region, position); });
+#include "Invariant.h"
+
+void RegionIndex::append(const Memory& region) {
+  cNames.append(region);
+  take(cRegions.back(), cRegions.size() - 1);
 }
 
-void RegionIndex::take(const Memory& region, std::size_t position) const {
-  cByName.emplace(region.getName(), &region);
+void RegionIndex::rebuild() {
+  cNames.rebuild();
+  cByStart.clear();
+  cDisjoint = true;
+  std::size_t position = 0;
+  for (const Memory& region : cRegions)
+    take(region, position++);
+}
+
+void RegionIndex::take(const Memory& region, std::size_t position) {
   if (!cDisjoint)
     return;
   const uint32_t start = region.getPhysicalStart();
@@ -31,14 +35,8 @@ void RegionIndex::take(const Memory& region, std::size_t position) const {
   cByStart.emplace_hint(after, start, Placed{end, position, &region});
 }
 
-const Memory* RegionIndex::named(const std::string& name) const {
-  update();
-  auto found = cByName.find(name);
-  return found == cByName.end() ? nullptr : found->second;
-}
-
 const Memory* RegionIndex::firstOverlap(const Memory& region) const {
-  update();
+  INVARIANT(cNames.describesList());
   if (!cDisjoint) {
     for (const Memory& other : cRegions)
       if (other.overlap(region))

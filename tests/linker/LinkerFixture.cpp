@@ -136,6 +136,7 @@ Memory dataBank(const std::string& name, uint32_t start, uint32_t end, bool isPr
 void addPageAndBank(Linker& linker) {
   linker.cCodePage.push_back(codePage("page", 0x000, 0x0FF));
   linker.cDataBanks.push_back(dataBank("bank", 0x20, 0x7F));
+  linker.indexDescription();
 }
 
 void placeSection(Linker& linker, Memory& region, const std::string& name, uint32_t start, uint32_t length,

@@ -37,6 +37,7 @@ struct ImageLink {
   Linker linker;
   explicit ImageLink(uint32_t processorCode = kCore14Code) {
     linker.cCodePage = {codePage("page0", 0x000, 0x0FF), codePage("page1", 0x100, 0x3FF)};
+    linker.indexDescription();
     std::string err;
     EXPECT_TRUE(linker.AddDataBank(dataBank("bank0", 0x20, 0x3F), err));
     EXPECT_TRUE(linker.AddDataBank(dataBank("bank1", 0xA0, 0xEF), err));

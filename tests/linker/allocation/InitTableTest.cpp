@@ -97,6 +97,7 @@ TEST(InitTable, ADirectiveChoosesItsPage) {
     linker.cCodePage = {codePage("low", 0x000, 0x0FF), codePage("small", 0x100, 0x102),
                         codePage("high", 0x200, 0x2FF)};
     linker.cDataBanks = {dataBank("bank", 0x20, 0x7F)};
+    linker.indexDescription();
     CoffBuilder object = objectFor(kCore16Code);
     object.addSection(sectionOfSize("d", STYP_DATA, 1));
     addInput(linker, object, "d.o");

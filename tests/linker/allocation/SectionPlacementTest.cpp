@@ -46,6 +46,7 @@ struct WholeOrder {
 bool buildWholeOrder(Linker& linker, const WholeOrder& order) {
   linker.cCodePage.push_back(Memory("page", 0x000, 0x0FF, rom, order.pageProtected, false, ""));
   linker.cDataBanks.push_back(dataBank("bank", 0x20, 0x7F));
+  linker.indexDescription();
   CoffBuilder object = objectFor(kCore14Code);
   object.addSection(sectionOfSize("abs1", STYP_TEXT | STYP_ABSOLUTE, 0x20, order.abs1Start));
   object.addSection(sectionOfSize("zeta", STYP_TEXT, order.zetaSize));
@@ -188,6 +189,7 @@ TEST(SectionPlacement, AbsoluteSectionsTakeTheirAddress) {
   linker.cCodePage.push_back(Memory("low", 0x000, 0x0FF, rom, true, false, ""));
   linker.cCodePage.push_back(codePage("high", 0x100, 0x1FF));
   linker.cDataBanks.push_back(Memory("bank0", 0x20, 0x7F, ram, true, false, ""));
+  linker.indexDescription();
   CoffBuilder object = objectFor(kCore14Code);
   object.addSection(sectionOfSize("vectors", STYP_TEXT | STYP_ABSOLUTE, 8, 0x004));
   object.addSection(sectionOfSize("table", STYP_ROMDATA | STYP_ABSOLUTE, 4, 0x180));
