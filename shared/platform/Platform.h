@@ -100,6 +100,12 @@ std::vector<char> readWholeStream(std::FILE* file);
 // fewer after a failure.
 std::size_t writeCounted(std::FILE* file, const void* bytes, std::size_t count);
 
+// Whether an output of that name keeps every write that reaches it, one after
+// another, instead of being replaced by each complete file: a pipe, a named
+// pipe, a terminal or another device, and any of the program's own open
+// files (/dev/stdout), whatever lies behind it.
+bool isStreamOutput(const std::string& name);
+
 // Output files. Written through a temporary file beside the target, renamed
 // over it only when every write and the close succeeded, so that a failed run
 // never leaves a half-written file in place of a good one; the replacement
@@ -120,12 +126,6 @@ std::size_t writeCounted(std::FILE* file, const void* bytes, std::size_t count);
 //
 // The bytes go either through file(), a stream, or through write(), straight
 // to the file; one writer uses one of the two.
-// Whether an output of that name keeps every write that reaches it, one after
-// another, instead of being replaced by each complete file: a pipe, a named
-// pipe, a terminal or another device, and any of the program's own open
-// files (/dev/stdout), whatever lies behind it.
-bool isStreamOutput(const std::string& name);
-
 class AtomicFile {
 public:
   explicit AtomicFile(const std::string& target);
