@@ -20,6 +20,14 @@ inline void writeObject(const std::string& text, const std::string& path) {
   }
 }
 
+// The smallest object a link takes: a function main of one instruction, which
+// loops on itself (2800, GOTO main), at line 1 of its source.
+inline std::string loopingMainObject(const std::string& processor, const std::string& word,
+                                     const std::string& text) {
+  return "processor " + processor + "\nsource main.src\nsection .code code\nfunction main global\n  word " + word +
+         " line 1 " + text + "\n";
+}
+
 // The directory of the running benchmark, where the programs were built.
 inline std::string programDirectory() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();

@@ -26,12 +26,6 @@ namespace fs = std::filesystem;
 
 const int kRuns = 7;
 
-const char* const kObject = "processor K16E-172\n"
-                            "source main.src\n"
-                            "section .code code\n"
-                            "function main global\n"
-                            "  word D000 line 1 BRA main\n";
-
 const char* const kCommands = "CODEPAGE NAME=z START=0 END=0xFFFFFFFE FILL=0x1234\n"
                               "DATABANK NAME=gpr0 START=0x60 END=0xFF\n";
 
@@ -42,7 +36,7 @@ int main() {
   const fs::path root = fs::path(base != nullptr && *base != '\0' ? base : "/tmp") / "ostrel-bench-fill";
   fs::remove_all(root);
   fs::create_directories(root);
-  writeObject(kObject, (root / "main.o").string());
+  writeObject(loopingMainObject("K16E-172", "D000", "BRA main"), (root / "main.o").string());
   {
     std::ofstream file(root / "z.lkr");
     file << kCommands;

@@ -30,12 +30,6 @@ namespace fs = std::filesystem;
 
 const int kRuns = 15;
 
-const char* const kObject = "processor K14-054\n"
-                            "source main.src\n"
-                            "section .code code\n"
-                            "function main global\n"
-                            "  word 2800 line 1 GOTO main\n";
-
 std::string sections(int count) {
   std::string text = "CODEPAGE NAME=page0 START=0 END=0x7FF\nDATABANK NAME=gpr0 START=0x20 END=0x6F\n";
   for (int i = 0; i < count; ++i)
@@ -78,7 +72,7 @@ int main(int argc, char** argv) {
   const fs::path root = fs::path(base != nullptr && *base != '\0' ? base : "/tmp") / "ostrel-bench-description";
   fs::remove_all(root);
   fs::create_directories(root);
-  writeObject(kObject, (root / "main.o").string());
+  writeObject(loopingMainObject("K14-054", "2800", "GOTO main"), (root / "main.o").string());
 
   std::printf("%-10s %8s %10s %10s\n", "directive", "count", "link (s)", "peak (MB)");
   RepeatedRun figures[4];
