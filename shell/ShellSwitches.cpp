@@ -52,6 +52,12 @@ ShellSwitches scanArguments(const std::vector<std::string>& arguments) {
       switches.cOutputName = takeValue(arguments, index);
       switches.cOutputGiven = true;
       break;
+    case 'm':
+    case 'l':
+    case 'k':
+      // The linker's alone, but its value is not a switch: /l /opt is no /o.
+      takeValue(arguments, index);
+      break;
     case 'd':
       switches.cNoListing = true;
       break;

@@ -18,7 +18,9 @@ struct ShellSwitches {
   bool cVerbose = false;
 };
 
-// Scans the arguments behind the program name.
+// Scans the arguments behind the program name, as the linker reads them: a
+// switch that takes a value (/a, /n, /o, /m, /l, /k) takes the rest of its
+// argument, or the next argument whole, whatever it begins with.
 ShellSwitches scanArguments(const std::vector<std::string>& arguments);
 
 #endif

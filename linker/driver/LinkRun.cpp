@@ -8,9 +8,11 @@
 // placement fail, and right after a successful placement, so that a link that
 // fails later leaves it behind; a successful link replaces it with the full map.
 // A map that is a stream (a pipe, a terminal, /dev/stdout) keeps all that is
-// written to it: there the error map of a successful placement would come
-// before the full map, so it is left out. A map that could not be opened for
-// the error map is not tried again: it is reported once, and fails the link.
+// written to it, so it gets once, when the run ends, what a file would hold
+// then: the error map of a successful placement is kept until then, and goes
+// there only when the full map does not (a later failure, a fatal report). A
+// map that could not be opened for the error map is not tried again: it is
+// reported once, and fails the link.
 bool Linker::run(std::string& err) {
   if (cOutputFile.empty())
     cOutputFile = "a.out";
@@ -31,7 +33,9 @@ bool Linker::run(std::string& err) {
   buildInterferenceGraph();
   buildScnActivationRecordMap();
   bool placed = mapSections(err);
-  if (!placed || !platform::isStreamOutput(cMapFile))
+  if (placed && !cMapFile.empty() && platform::isStreamOutput(cMapFile))
+    keepErrorMapForStream();
+  else
     writeErrorMapFile();
   if (!placed)
     return false;
@@ -55,9 +59,10 @@ bool Linker::run(std::string& err) {
   }
   if (!cOutput.write())
     return false;
-  if (!cMapFile.empty() && (cMapFileUnopened || !MapFile::write(cMapFile, cOutput, calcProgMemSize())))
-    return false;
-  return true;
+  if (cMapFile.empty())
+    return true;
+  dropKeptErrorMap();
+  return !cMapFileUnopened && MapFile::write(cMapFile, cOutput, calcProgMemSize());
 }
 
 // The imported members are copies of their own: nothing reads the libraries

@@ -187,6 +187,11 @@ public:
   // The counts that the executable's 16-bit fields hold, checked before the layout.
   bool verifyOutputCounts(std::string& err);
   void writeErrorMapFile();
+  std::string errorMapText() const;
+  // A map on a stream receives one map, at the end of the run: the error map
+  // of the placement is kept until the full map takes its place.
+  void keepErrorMapForStream();
+  void dropKeptErrorMap();
   // 64 bits: CODEPAGE regions may cover all 2^32 addresses.
   uint64_t calcProgMemSize() const;
   uint16_t bytesPerLocation(MemType type) const;

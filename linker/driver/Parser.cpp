@@ -168,6 +168,7 @@ void Parser::readSwitch(std::string argument, int& next, int argc, char** argv, 
     if (!isFile(value))
       reject("-o switch requires <filename>");
     accept(client.AddOutputFile(value, err), err);
+    cConverterSwitches.output = value;
     break;
   case 'm':
     if (!isFile(value))
@@ -177,10 +178,12 @@ void Parser::readSwitch(std::string argument, int& next, int argc, char** argv, 
   case 'n':
     if (!isNum(value))
       reject("-n switch requires <length>");
+    cConverterSwitches.pageLength = value;
     break;
   case 'a':
     if (value != "INHX8M" && value != "INHX8S" && value != "INHX32")
       reject("-a switch requires <hexformat>");
+    cConverterSwitches.hexFormat = value;
     break;
   case 'l':
     takePathList(value, "-l switch requires <pathlist>",
@@ -192,14 +195,17 @@ void Parser::readSwitch(std::string argument, int& next, int argc, char** argv, 
     break;
   case 'q':
     Error::quiet(true);
+    cConverterSwitches.quiet = true;
     break;
   case 'v':
     Error::verbose(true);
+    cConverterSwitches.verbose = true;
     break;
   case 's':
     accept(client.AddStrip(true, err), err);
     break;
   case 'd':
+    cConverterSwitches.noListing = true;
     break;
   case 'h':
   case '?':

@@ -27,6 +27,17 @@ public:
     bool help = false;
   };
 
+  // What the command line holds for the programs after the linker, as the
+  // linker read it; the link shell reads the same for them.
+  struct ConverterSwitches {
+    std::string output;
+    std::string hexFormat;
+    std::string pageLength;
+    bool noListing = false;
+    bool quiet = false;
+    bool verbose = false;
+  };
+
   Parser() = default;
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
@@ -40,6 +51,7 @@ public:
   // Reads the command line as parse does, but throws a rejection, or a
   // request for the help screen, as a Rejection instead of ending the program.
   void readCommandLine(int argc, char** argv, ParserClient& client);
+  const ConverterSwitches& converterSwitches() const { return cConverterSwitches; }
 
   Memory parseMemory(std::istream& words, const std::string& keyword, const std::string& file, int line,
                      MemType type);
@@ -91,6 +103,7 @@ private:
 
   std::list<std::string> cCmdFiles;
   std::list<std::string> cLkrPath;
+  ConverterSwitches cConverterSwitches;
 };
 
 #endif

@@ -23,20 +23,29 @@ void report(const std::string& message) {
   Error::report(Error::error, "Linker::writeErrorMapFile()", message, false);
 }
 
+// Reports a map that cannot be opened or written; false when it could not be
+// opened.
+bool writeMap(const std::string& name, const std::string& bytes) {
+  platform::AtomicFile file(name);
+  if (file.file() == nullptr) {
+    report("Could not open map file '" + name + "' for writing.");
+    return false;
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.file()) != bytes.size() || !file.commit())
+    report("Could not write map file '" + name + "'.");
+  return true;
+}
+
+// The error map of a successful placement, for a map on a stream, which keeps
+// every write: it goes there only when the run ends without the full map.
+std::string gKeptMapName;
+std::string gKeptMapText;
+
+void writeKeptErrorMap() { writeMap(gKeptMapName, gKeptMapText); }
+
 } // namespace
 
-// A failure is reported and counted, but does not end the link: the caller
-// goes on. A map that could not be opened is not tried again for the full map.
-void Linker::writeErrorMapFile() {
-  if (cMapFile.empty())
-    return;
-  platform::AtomicFile file(cMapFile);
-  if (file.file() == nullptr) {
-    report("Could not open map file '" + cMapFile + "' for writing.");
-    cMapFileUnopened = true;
-    return;
-  }
-
+std::string Linker::errorMapText() const {
   std::ostringstream text;
   text << Version::linker();
   text << "\nLinker Error Map File - Created " << platform::ctimeText(platform::now()) << '\n';
@@ -46,8 +55,23 @@ void Linker::writeErrorMapFile() {
   writeBlock(text, "SHAREBANKS:", cShareBanks);
   writeBlock(text, "DATABANKS:", cDataBanks);
   writeBlock(text, "ACCESSBANKS:", cAccessBanks);
+  return text.str();
+}
 
-  const std::string bytes = text.str();
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file.file()) != bytes.size() || !file.commit())
-    report("Could not write map file '" + cMapFile + "'.");
+// A failure is reported and counted, but does not end the link: the caller
+// goes on. A map that could not be opened is not tried again for the full map.
+void Linker::writeErrorMapFile() {
+  if (!cMapFile.empty() && !writeMap(cMapFile, errorMapText()))
+    cMapFileUnopened = true;
+}
+
+void Linker::keepErrorMapForStream() {
+  gKeptMapName = cMapFile;
+  gKeptMapText = errorMapText();
+  Error::beforeSummary(writeKeptErrorMap);
+}
+
+void Linker::dropKeptErrorMap() {
+  Error::beforeSummary(nullptr);
+  gKeptMapText.clear();
 }

@@ -7,6 +7,7 @@ int Error::cErrors = 0;
 int Error::cWarnings = 0;
 bool Error::cVerbose = false;
 bool Error::cQuiet = false;
+void (*Error::cBeforeSummary)() = nullptr;
 
 void Error::verbose(bool on) { cVerbose = on; }
 void Error::quiet(bool on) { cQuiet = on; }
@@ -39,7 +40,14 @@ void Error::report(Type type, const std::string& where, std::ostringstream& mess
   report(type, where, text, fatal);
 }
 
+void Error::beforeSummary(void (*action)()) { cBeforeSummary = action; }
+
 void Error::terminate(int status) {
+  // Taken once: the action may itself end the run with a fatal report.
+  if (void (*action)() = cBeforeSummary) {
+    cBeforeSummary = nullptr;
+    action();
+  }
   if (!cQuiet) {
     std::cout.flush();
     std::cout << "Errors    : " << cErrors << '\n';

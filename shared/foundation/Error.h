@@ -21,12 +21,17 @@ public:
   static void report(Type type, const std::string& where, std::ostringstream& message, bool fatal);
 
   [[noreturn]] static void terminate(int status);
+  // One action that the end of the run performs before its summary, whatever
+  // the status and wherever the end comes from (a fatal report too); null
+  // takes it back. The linker's map on a stream gets its last bytes there.
+  static void beforeSummary(void (*action)());
 
 private:
   static int cErrors;
   static int cWarnings;
   static bool cVerbose;
   static bool cQuiet;
+  static void (*cBeforeSummary)();
 };
 
 #endif

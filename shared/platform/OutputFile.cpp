@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <iostream>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+
+#include "EndingSignals.h"
 
 namespace platform {
 
@@ -28,28 +31,59 @@ std::size_t writeCounted(std::FILE* file, const void* bytes, std::size_t count) 
 
 namespace {
 
-enum class Found { file, nothing, unusable, ownOpenFile };
+// What the program has written to its standard output and error but not yet
+// handed to the system, in C's streams and in C++'s.
+void flushProgramOutput() {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
+
+enum class Found { file, nothing, unusable, ownDescriptor, processFile };
 
 // Whether the entry lies in the kernel's process file system, where
 // /dev/stdout, /dev/fd/N and /proc/self/fd/N lead. Its links to open files
 // name no file that could be replaced: a pipe's text is "pipe:[N]", and a
 // file's is its name when opened, which may be gone or taken by another.
-bool liesInProcessFiles(const std::string& path) {
-  std::string::size_type slash = path.find_last_of('/');
-  std::string directory = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+bool liesInProcessFiles(const std::string& directory) {
   struct statfs info;
   return ::statfs(directory.c_str(), &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
 }
 
+bool sameEntry(const struct stat& a, const std::string& name) {
+  struct stat b;
+  return ::stat(name.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The descriptor N that an entry of the process file system stands for when
+// it is this process's own /proc/self/fd/N, however it was reached (/dev/fd,
+// /proc/<own pid>, a link); -1 for any other entry.
+int ownDescriptorOf(const std::string& directory, const std::string& name) {
+  if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos)
+    return -1;
+  struct stat info;
+  if (::stat(directory.c_str(), &info) != 0 ||
+      !(sameEntry(info, "/proc/self/fd") || sameEntry(info, "/proc/thread-self/fd")))
+    return -1;
+  return std::atoi(name.c_str());
+}
+
 // Follows links to the file they name and tells what is there; a link's text
 // that is relative counts from the link's directory. At most 40 links, as the
-// system allows. A link into the process file system is not followed.
-Found followLinks(std::string& path, struct stat& info) {
+// system allows. A link into the process file system is not followed: there
+// the entry is one of this process's descriptors (ownDescriptor, its number
+// in descriptor), or another of the kernel's (processFile).
+Found followLinks(std::string& path, struct stat& info, int& descriptor) {
   for (int depth = 0; depth < 40; ++depth) {
     if (::lstat(path.c_str(), &info) != 0)
       return errno == ENOENT ? Found::nothing : Found::unusable;
-    if (liesInProcessFiles(path))
-      return Found::ownOpenFile;
+    std::string::size_type slash = path.find_last_of('/');
+    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    if (liesInProcessFiles(directory)) {
+      descriptor = ownDescriptorOf(directory, path.substr(slash == std::string::npos ? 0 : slash + 1));
+      return descriptor >= 0 ? Found::ownDescriptor : Found::processFile;
+    }
     if (!S_ISLNK(info.st_mode))
       return Found::file;
     std::vector<char> text(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 256);
@@ -57,7 +91,6 @@ Found followLinks(std::string& path, struct stat& info) {
     if (length <= 0 || static_cast<std::size_t>(length) == text.size())
       return Found::unusable;
     std::string target(text.data(), static_cast<std::size_t>(length));
-    std::string::size_type slash = path.find_last_of('/');
     path = target[0] == '/' || slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
   }
   return Found::unusable;
@@ -133,10 +166,10 @@ int openDevice(const std::string& target) {
   return descriptor;
 }
 
-// One of the program's own open files is opened through the name it was
+// A file that another process holds open is opened through the name it was
 // given, which the system resolves to the open file itself, and written in
-// place: truncated where it is a regular file, as the shell's '>' leaves it.
-int openOwnFile(const std::string& name) {
+// place: truncated where it is a regular file.
+int openProcessFile(const std::string& name) {
   int descriptor = openDevice(name);
   struct stat info;
   if (descriptor >= 0 &&
@@ -147,9 +180,24 @@ int openOwnFile(const std::string& name) {
   return descriptor;
 }
 
-Found findOutput(const std::string& name, std::string& path, struct stat& info) {
+// One of the program's own descriptors is written through a duplicate of it,
+// never through a new open: a new open of a regular file would start at its
+// beginning, beside the descriptor that the program's own messages go
+// through, and would write what that descriptor may not. What the program
+// has buffered for it goes first, then the output at the descriptor's
+// position, as it would into a pipe; the shell's '>' has truncated already,
+// '>>' appends. The descriptor itself stays open.
+int duplicateOwnDescriptor(int descriptor) {
+  int access = ::fcntl(descriptor, F_GETFL);
+  if (access < 0 || ((access & O_ACCMODE) != O_WRONLY && (access & O_ACCMODE) != O_RDWR))
+    return -1;
+  flushProgramOutput();
+  return ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+}
+
+Found findOutput(const std::string& name, std::string& path, struct stat& info, int& descriptor) {
   path = name;
-  return name.empty() ? Found::unusable : followLinks(path, info);
+  return name.empty() ? Found::unusable : followLinks(path, info, descriptor);
 }
 
 } // namespace
@@ -157,19 +205,24 @@ Found findOutput(const std::string& name, std::string& path, struct stat& info) 
 bool isStreamOutput(const std::string& name) {
   std::string path;
   struct stat info;
-  Found found = findOutput(name, path, info);
-  return found == Found::ownOpenFile ||
+  int descriptor = -1;
+  Found found = findOutput(name, path, info, descriptor);
+  return found == Found::ownDescriptor || found == Found::processFile ||
          (found == Found::file && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
 }
 
 AtomicFile::AtomicFile(const std::string& target) {
   struct stat info;
-  Found found = findOutput(target, cTarget, info);
+  int own = -1;
+  Found found = findOutput(target, cTarget, info, own);
   if (found == Found::unusable)
     return;
-  if (found == Found::ownOpenFile) {
+  if (found == Found::ownDescriptor) {
     cDirect = true;
-    cDescriptor = openOwnFile(target);
+    cDescriptor = duplicateOwnDescriptor(own);
+  } else if (found == Found::processFile) {
+    cDirect = true;
+    cDescriptor = openProcessFile(target);
   } else if (found == Found::nothing) {
     // A new file; where its directory cannot take one, there is none.
     cDescriptor = createTemporary(cTarget, cTemporary);
@@ -181,6 +234,8 @@ AtomicFile::AtomicFile(const std::string& target) {
   }
   if (cDescriptor < 0)
     cTemporary.clear();
+  if (!cTemporary.empty())
+    cTemporarySlot = endingSignals::addTemporary(cTemporary);
 }
 
 AtomicFile::~AtomicFile() {
@@ -190,6 +245,7 @@ AtomicFile::~AtomicFile() {
     ::close(cDescriptor);
   if (!cTemporary.empty())
     ::unlink(cTemporary.c_str());
+  endingSignals::removeTemporary(cTemporarySlot);
 }
 
 std::FILE* AtomicFile::file() {
@@ -229,7 +285,10 @@ bool AtomicFile::commit() {
   if (cDirect)
     return good;
   if (good && ::rename(cTemporary.c_str(), cTarget.c_str()) == 0) {
+    // Forgotten only now: a signal before the rename still removes it.
     cTemporary.clear();
+    endingSignals::removeTemporary(cTemporarySlot);
+    cTemporarySlot = -1;
     return true;
   }
   return false;

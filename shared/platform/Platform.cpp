@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "EndingSignals.h"
+
 extern char** environ;
 
 namespace platform {
@@ -39,8 +41,9 @@ static bool endsWithNoCase(const std::string& text, const std::string& ending) {
 }
 
 // A mistyped absolute path must fail as a missing file, never act as the
-// switch of its second letter: the extensions of the linker's inputs, and a
-// '/' behind a switch that takes no value, mark a path.
+// switch of its second letter: the extensions of the linker's inputs, a '/'
+// behind a switch that takes no value, and a first directory that exists mark
+// a path.
 bool isFileNameArgument(const std::string& argument) {
   if (argument.size() < 2 || argument[0] != '/')
     return false;
@@ -49,9 +52,14 @@ bool isFileNameArgument(const std::string& argument) {
   for (const char* extension : {".o", ".lib", ".lkr"})
     if (endsWithNoCase(argument, extension))
       return true;
+  const std::string::size_type secondSlash = argument.find('/', 1);
+  if (secondSlash == std::string::npos)
+    return false;
   const char letter = static_cast<char>(lowerAscii(static_cast<unsigned char>(argument[1])));
-  const bool takesNoValue = std::string("qvshd?").find(letter) != std::string::npos;
-  return takesNoValue && argument.find('/', 2) != std::string::npos;
+  if (std::string("qvshd?").find(letter) != std::string::npos && secondSlash >= 2)
+    return true;
+  struct stat info;
+  return ::stat(argument.substr(0, secondSlash).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 int compareNoCase(const std::string& a, const std::string& b) {
@@ -127,15 +135,28 @@ int runProgram(const std::string& path, const std::vector<std::string>& argument
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   std::fflush(stdout);
-  pid_t child;
-  if (::posix_spawn(&child, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+  sigset_t previous;
+  endingSignals::beforeChild(previous);
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  ::posix_spawnattr_setsigmask(&attributes, &previous);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  pid_t child = -1;
+  bool started = ::posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), environ) == 0;
+  ::posix_spawnattr_destroy(&attributes);
+  endingSignals::watchChild(started ? child : -1, previous);
+  if (!started)
     return -1;
   int status = 0;
+  bool waited = true;
   while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR)
-      return -1;
+    if (errno != EINTR) {
+      waited = false;
+      break;
+    }
   }
-  if (!WIFEXITED(status))
+  endingSignals::forgetChild();
+  if (!waited || !WIFEXITED(status))
     return -1;
   return WEXITSTATUS(status);
 }

@@ -19,11 +19,12 @@ bool directoryOpens(const std::string& name);
 
 // Whether a command-line argument that begins with '/' is a file name rather
 // than a switch: it names an existing regular file (/home/u/main.o), it ends
-// in ".o", ".lib" or ".lkr" in any case (/srv/fw/extra.o), or its letter is
-// one of the switches without a value (q, v, s, h, ?, d) and a further '/'
-// follows (/data/fw/x). Any other argument beginning with '/' is a switch
-// (/o, /quiet, /oout.cof, /l/usr/lib, /tmp/foo). Every program that takes
-// both decides with this one test.
+// in ".o", ".lib" or ".lkr" in any case (/srv/fw/extra.o), its letter is one
+// of the switches without a value (q, v, s, h, ?, d) and a further '/'
+// follows (/data/fw/x), or the text before its second '/' names an existing
+// directory (/opt/fw/main, /lib/fw/extra.a). Any other argument beginning
+// with '/' is a switch (/o, /quiet, /oout.cof, /l/usr/lib, /tmp-x/foo). Every
+// program that takes both decides with this one test.
 bool isFileNameArgument(const std::string& argument);
 
 // ASCII only, whatever the locale.
@@ -55,7 +56,9 @@ std::string ownExecutablePath();
 
 // Starts a program by its full path with exactly these arguments (no shell,
 // no quoting) and waits for it. Returns its exit status 0..255, or -1 when it
-// could not be started or did not exit normally (killed by a signal).
+// could not be started or did not exit normally (killed by a signal). A
+// signal that ends the caller meanwhile is passed on to the program, which
+// ends before the caller does.
 int runProgram(const std::string& path, const std::vector<std::string>& arguments);
 
 // Input files. Only regular files are opened: a directory, a named pipe, a
@@ -118,11 +121,19 @@ bool isStreamOutput(const std::string& name);
 //   written is written in place, every write and the close still checked;
 // - a device or a named pipe is written directly; a pipe without a reader
 //   fails to open instead of waiting;
-// - a name that leads into the program's own open files (/dev/stdout,
-//   /dev/stderr, /dev/fd/N, /proc/self/fd/N, any link into /proc) is opened
-//   through that name and written in place, truncated where it is a regular
-//   file; its link is never followed to a name, and nothing is created beside it;
+// - a name that leads to one of the program's own descriptors (/dev/stdout,
+//   /dev/stderr, /dev/fd/N, /proc/self/fd/N, /proc/<own pid>/fd/N, a link to
+//   one of these) is written through a duplicate of that descriptor, after
+//   what the program has buffered for its standard output and error, at the
+//   descriptor's position and never truncated; a descriptor not open for
+//   writing cannot be opened, and the descriptor stays open;
+// - another name into the process file system (another process's open file)
+//   is opened through that name and written in place, truncated where it is
+//   a regular file;
+// - nothing is ever created beside those, and a link there is never followed
+//   to a name;
 // - a directory, or a name that is empty, cannot be opened.
+// A temporary file goes when a signal ends the program (EndingSignals.h).
 //
 // The bytes go either through file(), a stream, or through write(), straight
 // to the file; one writer uses one of the two.
@@ -143,6 +154,7 @@ public:
 private:
   std::string cTarget; // the file that is written, its links followed
   std::string cTemporary;
+  int cTemporarySlot = -1; // where a signal finds the temporary file
   int cDescriptor = -1;
   std::FILE* cFile = nullptr;
   bool cDirect = false;

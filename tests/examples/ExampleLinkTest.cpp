@@ -30,54 +30,16 @@
 #include "Cod.h"
 #include "Coff.h"
 #include "IntelHexReader.h"
+#include "LinkedExample.h"
 #include "RunProgram.h"
 #include "Version.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Arguments = std::vector<std::string>;
+using namespace examples;
 
 const char* const kExamples[] = {"blink", "greeting"};
 const char* const kOutputs[] = {".cof", ".map", ".cod", ".lst", ".hex"};
-
-fs::path examplesDirectory() { return fs::path(testsSourceDirectory()).parent_path() / "examples"; }
-fs::path goldenFile(const std::string& example, const std::string& extension) {
-  return fs::path(testsSourceDirectory()) / "examples" / "golden" / example / (example + extension);
-}
-
-std::string summary(const char* banner, int errors) {
-  return std::string(banner) + "\n" + Version::notice() + "\nErrors    : " + std::to_string(errors) + "\n\n";
-}
-
-// What the shell prints for a link that goes through all three programs.
-std::string cleanChain() {
-  return summary(Version::linker(), 0) + summary(Version::coff2cod(), 0) + summary(Version::coff2hex(), 0);
-}
-
-// A copy of an example's folder in a fresh directory (the outputs must not land
-// in the source tree), linked there with the command of its README.
-class LinkedExample {
-public:
-  explicit LinkedExample(const std::string& name) : cName(name), cFolder(fs::path(cRoot.path()) / name) {
-    fs::copy(examplesDirectory() / name, cFolder, fs::copy_options::recursive);
-  }
-
-  RunResult link(const Arguments& extra = Arguments()) {
-    Arguments arguments = {cName + ".lkr", "/m", cName + ".map", "/o", cName + ".cof"};
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
-    return runProgramAtFixedTime("ostrel", arguments, cFolder.string());
-  }
-
-  std::string path(const std::string& extension) const { return (cFolder / (cName + extension)).string(); }
-  std::string output(const std::string& extension) const { return readFile(path(extension)); }
-  const fs::path& folder() const { return cFolder; }
-
-private:
-  TempDir cRoot;
-  std::string cName;
-  fs::path cFolder;
-};
 
 TEST(ExampleLinks, EveryOutputIsTheCheckedFile) {
   for (const char* example : kExamples) {
@@ -297,13 +259,6 @@ TEST(ExampleLinks, ListingShowsThePatchedInstructions) {
     EXPECT_TRUE(hasRow(listings[c.example], c.row)) << c.example << ": no row '" << c.row << "' (" << c.why << ")";
 }
 
-std::set<std::string> filesIn(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.insert(entry.path().filename().string());
-  return names;
-}
-
 // A link that fails ends the chain with the linker's status: the converters do
 // not run, and the outputs of an earlier link stay as they were, with no
 // temporary file left beside them.
@@ -346,71 +301,6 @@ TEST(ExampleLinks, FailingLinkStopsTheChain) {
   }
 }
 
-// Links of blink in a shell whose pipes and redirections take the map or the
-// executable from the program's standard output or from a named pipe: each
-// gets exactly the file that a regular file would hold, written once, and no
-// file appears beside it. "$0" is the program, quiet so that nothing else
-// reaches standard output; the pipeline fails where the program fails.
-TEST(ExampleLinks, OutputsThroughStandardOutputAndPipes) {
-  const std::string map = readFile(goldenFile("blink", ".map").string());
-  const std::string executable = readFile(goldenFile("blink", ".cof").string());
-  const std::string any = "(not compared)";
-  const struct {
-    const char* program;
-    std::string command;
-    std::string output;
-    std::map<std::string, std::string> added; // every file the command adds, with its bytes
-  } cases[] = {
-      {"_ostrel", "\"$0\" blink.lkr /q /m /dev/stdout | cat", map, {{"a.out", executable}}},
-      {"_ostrel", "\"$0\" blink.lkr /q /m /dev/stdout > map.txt", "", {{"a.out", executable}, {"map.txt", map}}},
-      {"_ostrel", "\"$0\" blink.lkr /q /m /dev/fd/3 3>&1 >/dev/null | cat", map, {{"a.out", executable}}},
-      {"_ostrel", "\"$0\" blink.lkr /q /o /dev/stdout | wc -c", std::to_string(executable.size()) + "\n", {}},
-      {"_ostrel", "\"$0\" blink.lkr /q /o /dev/stdout > out.cof", "", {{"out.cof", executable}}},
-      {"ostrel", "\"$0\" blink.lkr /q /m /dev/stdout | cat", map,
-       {{"a.out", executable}, {"a.cod", any}, {"a.lst", any}, {"a.hex", any}}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.command);
-    LinkedExample linked("blink");
-    const std::set<std::string> before = filesIn(linked.folder());
-    RunResult run = runProgramAtFixedTime(
-        "/bin/bash", {"-o", "pipefail", "-c", c.command, binDirectory() + "/" + c.program}, linked.folder().string());
-    EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(run.output == c.output) << "standard output differs";
-    std::set<std::string> added;
-    for (const std::string& name : filesIn(linked.folder()))
-      if (before.count(name) == 0)
-        added.insert(name);
-    std::set<std::string> expected;
-    for (const auto& file : c.added) {
-      expected.insert(file.first);
-      if (file.second != any) {
-        EXPECT_TRUE(readFile((linked.folder() / file.first).string()) == file.second) << file.first << " differs";
-      }
-    }
-    EXPECT_EQ(added, expected);
-  }
-}
-
-// A named pipe that is read gets the map once, the full one. Its reader opens
-// it before the link, as a pipe without a reader is refused, not waited for.
-TEST(ExampleLinks, NamedPipeGetsTheMapOnce) {
-  LinkedExample linked("blink");
-  const std::string fifo = (linked.folder() / "map.fifo").string();
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  RunResult run = runProgramAtFixedTime("_ostrel", {"blink.lkr", "/q", "/m", "map.fifo"}, linked.folder().string());
-  EXPECT_EQ(run.status, 0);
-  std::string received;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(reader, buffer, sizeof buffer)) > 0)
-    received.append(buffer, static_cast<std::size_t>(n));
-  ::close(reader);
-  EXPECT_TRUE(received == readFile(goldenFile("blink", ".map").string())) << "the map as received:\n" << received;
-}
-
 // A mistyped absolute path is a missing file, never the switch of its second
 // letter (/s would strip, /d drop the listing, /h show the help screen, /m
 // take the rest as the map's name): the link fails as for any file argument,
@@ -431,7 +321,11 @@ TEST(ExampleLinks, MistypedAbsolutePathsFailAsFiles) {
       {"/var/fw/notes", "unrecognized input: /var/fw/notes"},
       {"/Quiet/x", "unrecognized input: /Quiet/x"},
       {"/?/x", "unrecognized input: /?/x"},
-      {"/tmp/foo", "unknown switch: /tmp/foo"},
+      {"/tmp/foo", "unrecognized input: /tmp/foo"},
+      {"/opt/fw/main", "unrecognized input: /opt/fw/main"},
+      {"/lib/fw/extra.a", "unrecognized input: /lib/fw/extra.a"},
+      {"/mnt/fw/x", "unrecognized input: /mnt/fw/x"},
+      {"/xfw-nowhere/foo", "unknown switch: /xfw-nowhere/foo"},
   };
   const std::string banner = std::string(Version::linker()) + "\n" + Version::notice() + "\n";
   for (const auto& c : cases)

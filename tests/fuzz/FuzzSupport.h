@@ -86,6 +86,39 @@ inline std::string privateDirectory() {
   return privateDirectoryName();
 }
 
+// A target that changes its directory would read and write the corpus,
+// artifact and dictionary paths of its command line relative to the new one:
+// called from LLVMFuzzerInitialize, before the change and before libFuzzer
+// reads its arguments, it makes them absolute from where it was started.
+inline void absoluteArguments(int* argc, char*** argv) {
+  static std::vector<std::string> texts;
+  static std::vector<char*> pointers;
+  const char* const pathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=", "-merge_control_file=",
+                                   "-features_dir=", "-mutation_graph_file="};
+  texts.assign(*argv, *argv + *argc);
+  for (std::size_t i = 1; i < texts.size(); ++i) {
+    std::string& text = texts[i];
+    std::size_t at = std::string::npos;
+    if (text.empty())
+      continue;
+    if (text[0] != '-') {
+      at = 0;
+    } else {
+      for (const char* flag : pathFlags)
+        if (text.compare(0, std::strlen(flag), flag) == 0)
+          at = std::strlen(flag);
+    }
+    if (at == std::string::npos || at == text.size() || text[at] == '/')
+      continue;
+    text = text.substr(0, at) + (std::filesystem::current_path() / text.substr(at)).string();
+  }
+  pointers.clear();
+  for (std::string& text : texts)
+    pointers.push_back(&text[0]);
+  pointers.push_back(nullptr);
+  *argv = pointers.data();
+}
+
 inline void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -47,14 +48,17 @@ std::vector<std::string> splitArguments(const uint8_t* data, std::size_t size) {
   return arguments;
 }
 
-void linker(int argc, char** argv) {
+// The linker's reading, when it accepts the command line.
+std::optional<Parser::ConverterSwitches> linker(int argc, char** argv) {
   AcceptingClient client;
   Parser parser;
   try {
     parser.readCommandLine(argc, argv, client);
   } catch (const Parser::Rejection& rejection) {
     fuzz::check(rejection.help || !rejection.message.empty());
+    return std::nullopt;
   }
+  return parser.converterSwitches();
 }
 
 void librarian(int argc, char** argv) {
@@ -83,14 +87,25 @@ void converters(const std::vector<std::string>& arguments) {
   }
 }
 
-void shell(const std::vector<std::string>& arguments) {
+// The shell hands the converters what the linker read from the same command
+// line: the executable the linker wrote, and the switches it checked.
+void shell(const std::vector<std::string>& arguments, const std::optional<Parser::ConverterSwitches>& linker) {
   ShellSwitches switches = scanArguments(arguments);
   fuzz::check(switches.cOutputGiven || switches.cOutputName == "a.out");
+  if (!linker)
+    return;
+  fuzz::check(switches.cOutputName == (linker->output.empty() ? "a.out" : linker->output));
+  fuzz::check(switches.cHexFormat == linker->hexFormat);
+  fuzz::check(switches.cPageLength == linker->pageLength);
+  fuzz::check(switches.cNoListing == linker->noListing);
+  fuzz::check(switches.cQuiet == linker->quiet);
+  fuzz::check(switches.cVerbose == linker->verbose);
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::absoluteArguments(argc, argv);
   std::string directory = fuzz::privateDirectory();
   fuzz::writeFile(directory + "/m.lkr", "CODEPAGE NAME=page START=0x0 END=0x7FF\nFILES x.o\n");
   fuzz::check(::chdir(directory.c_str()) == 0);
@@ -105,10 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     argv.push_back(&argument[0]);
   argv.push_back(nullptr);
   const int argc = static_cast<int>(arguments.size());
-  linker(argc, argv.data());
+  std::optional<Parser::ConverterSwitches> linkerRead = linker(argc, argv.data());
   librarian(argc, argv.data());
   std::vector<std::string> behindName(arguments.begin() + 1, arguments.end());
   converters(behindName);
-  shell(behindName);
+  shell(behindName, linkerRead);
   return 0;
 }

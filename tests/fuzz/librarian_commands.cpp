@@ -128,7 +128,8 @@ bool onlyTheWorkDirectory() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::absoluteArguments(argc, argv);
   static Discard discard;
   std::cout.rdbuf(&discard);
   gRoot = fuzz::privateDirectory();

@@ -249,7 +249,8 @@ bool linkOnce(const std::vector<std::string>& inputs, const std::string& output,
 
 extern "C" [[noreturn]] void __wrap__ZN5Error9terminateEi(int status) { throw LinkEnded{status}; }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::absoluteArguments(argc, argv);
   Error::quiet(true);
   platform::setClockForTests(1781179200);
   writeSetups();

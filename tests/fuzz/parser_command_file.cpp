@@ -10,6 +10,7 @@
 
 #include "AcceptingParserClient.h"
 #include "Error.h"
+#include "FuzzSupport.h"
 #include "Parser.h"
 
 namespace {
@@ -23,7 +24,8 @@ void removeDirectory() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::absoluteArguments(argc, argv);
   char pattern[] = "/tmp/ostrel-parser-fuzz-XXXXXX";
   if (::mkdtemp(pattern) == nullptr || ::chdir(pattern) != 0)
     std::abort();

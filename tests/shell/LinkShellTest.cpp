@@ -146,8 +146,13 @@ TEST(LinkShell, ConvertersReceiveTheirSwitchesAndTheExecutable) {
       {{"/a"}, {"a.out"}, {"/a", "", "a.out"}},
       {{"/n"}, {"/n", "", "a.out"}, {"a.out"}},
       {{"/o"}, {""}, {""}},
-      // The values of other switches are scanned like any argument.
-      {{"/m", "/dfile.map"}, {"/d", "a.out"}, {"a.out"}},
+      // The values of the linker's own switches are taken as the linker
+      // takes them, whatever they begin with.
+      {{"/m", "/dfile.map"}, {"a.out"}, {"a.out"}},
+      {{"/o", "out.cof", "/l", "/opt"}, {"out.cof"}, {"out.cof"}},
+      {{"/l", "/data", "/k", "/var"}, {"a.out"}, {"a.out"}},
+      {{"/l", "/afs/fw", "/K", "/nfs/fw"}, {"a.out"}, {"a.out"}},
+      {{"/m/d", "/l/v", "-k/q"}, {"a.out"}, {"a.out"}},
       // An absolute name with a further '/' behind a letter without a value is
       // a file, as the linker takes it; without one, a switch.
       {{"/dev/null", "main.o"}, {"a.out"}, {"a.out"}},

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <csignal>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -174,6 +175,88 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 RunResult runProgramAtFixedTime(const std::string& program, const std::vector<std::string>& arguments,
                                 const std::string& workingDirectory) {
   return execute(program, arguments, workingDirectory, true);
+}
+
+namespace {
+
+// The state letter and the parent of a process, from /proc/PID/stat; '?' and
+// 0 when it is gone. The name in parentheses may hold blanks.
+char processState(pid_t process, pid_t* parent = nullptr) {
+  std::string stat = readFile("/proc/" + std::to_string(process) + "/stat");
+  std::string::size_type close = stat.rfind(')');
+  if (close == std::string::npos || close + 4 > stat.size())
+    return '?';
+  if (parent != nullptr)
+    *parent = static_cast<pid_t>(std::atoi(stat.c_str() + close + 4));
+  return stat[close + 2];
+}
+
+// Waits for the child for up to a minute; false when it has not ended.
+bool waitAtMostAMinute(pid_t child, int& status, const std::function<bool()>& keepWaiting) {
+  for (int tick = 0; tick < 60000; ++tick) {
+    if (::waitpid(child, &status, WNOHANG) == child)
+      return true;
+    if (!keepWaiting())
+      return false;
+    ::usleep(1000);
+  }
+  return false;
+}
+
+} // namespace
+
+RunResult runInterruptedUnderBash(const std::string& command, const std::string& program,
+                                  const std::string& workingDirectory, const Interruption& interruption) {
+  TempDir notes;
+  const std::string note = notes.file("stopped");
+  const std::string output = notes.file("output");
+  const std::string path = programPath(program);
+  std::fflush(stdout);
+  std::cout.flush();
+  pid_t child = ::fork();
+  if (child < 0)
+    throw std::runtime_error("fork failed");
+  if (child == 0) {
+    int file = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (file < 0 || ::dup2(file, STDOUT_FILENO) < 0 || ::chdir(workingDirectory.c_str()) != 0)
+      std::_Exit(126);
+    ::setenv("LD_PRELOAD", OSTREL_STOP_BEFORE_RENAME_LIBRARY ":" OSTREL_FIXED_TIME_LIBRARY, 1);
+    ::setenv("TZ", "UTC", 1);
+    ::setenv("OSTREL_TEST_STOP_NOTE", note.c_str(), 1);
+    ::setenv("OSTREL_TEST_STOP_AT_RENAME", std::to_string(interruption.stopAtRename).c_str(), 1);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ::setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
+    ::execl("/bin/bash", "bash", "-c", command.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  int status = 0;
+  pid_t stopped = 0;
+  bool ended = waitAtMostAMinute(child, status, [&] {
+    stopped = static_cast<pid_t>(std::atoi(readFile(note).c_str()));
+    return stopped <= 0 || processState(stopped) != 'T';
+  });
+  if (!ended && stopped > 0) {
+    pid_t parent = 0;
+    processState(stopped, &parent);
+    ::kill(interruption.toParent ? parent : stopped, interruption.signal);
+    if (!interruption.toParent)
+      ::kill(stopped, SIGCONT);
+    ended = waitAtMostAMinute(child, status, [] { return true; });
+  }
+  RunResult result;
+  if (!ended) {
+    if (stopped > 0)
+      ::kill(stopped, SIGKILL);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    result.signal = SIGKILL;
+  } else if (WIFEXITED(status)) {
+    result.status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+  result.output = readFile(output);
+  return result;
 }
 
 RunResult runInChild(const std::function<void()>& body) {

@@ -29,6 +29,23 @@ RunResult runProgramAtFixedTime(const std::string& program, const std::vector<st
 // (Error::terminate, fatal reports) is tested.
 RunResult runInChild(const std::function<void()>& body);
 
+// A run that a signal ends while the program holds a complete temporary
+// output. bash runs command in workingDirectory, "$0" being the program of the
+// build, with a library preloaded that stops the program (SIGSTOP) just before
+// its stopAtRename-th rename, where a finished output would take the old one's
+// place. Once it has stopped, the signal goes to it, or to its parent when
+// toParent (the link shell that started it, which must pass it on), and the
+// stopped program is continued. The result is bash's. A run that does not
+// end within a minute is killed (signal SIGKILL, status -1). The clock is
+// fixed, as for runProgramAtFixedTime.
+struct Interruption {
+  int stopAtRename = 1;
+  int signal = 0;
+  bool toParent = false;
+};
+RunResult runInterruptedUnderBash(const std::string& command, const std::string& program,
+                                  const std::string& workingDirectory, const Interruption& interruption);
+
 // Root ignores file modes, so a test of what the modes forbid runs its program,
 // or a function in a child process, as a user whom they bind: when the tests
 // run as root, the child becomes the unprivileged user "nobody" (uid and gid

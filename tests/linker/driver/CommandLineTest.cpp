@@ -131,9 +131,10 @@ TEST(CommandLine, SwitchesWithoutValues) {
 }
 
 // An argument that begins with '/' is a file when it names an existing file,
-// ends in an input's extension, or has a further '/' behind a switch letter
-// without a value; then it goes the way of every file argument. Values of
-// switches are taken whatever they look like.
+// ends in an input's extension, has a further '/' behind a switch letter
+// without a value, or names an existing directory before its second '/'; then
+// it goes the way of every file argument. Values of switches are taken
+// whatever they look like.
 TEST(CommandLine, AbsolutePaths) {
   expectArguments({
       {{"/home/no-such-file.o"}, "AddObjectFile /home/no-such-file.o\n" + errorText("linker command file required."),
@@ -150,7 +151,11 @@ TEST(CommandLine, AbsolutePaths) {
       {{"/o", "/tmp/out.o", "/m/tmp/a.map", "/l/usr/lib", "m.lkr"},
        "AddOutputFile /tmp/out.o\nAddMapFile /tmp/a.map\nAddLibPath /usr/lib\nparsed\n", 0},
       {{"/dev", "/Strip", "m.lkr"}, "AddStrip 1\nparsed\n", 0},
-      {{"m.lkr", "/tmp/foo"}, errorText("unknown switch: /tmp/foo"), 1},
+      {{"m.lkr", "/tmp/foo"}, errorText("unrecognized input: /tmp/foo"), 1},
+      {{"m.lkr", "/opt/fw/main"}, errorText("unrecognized input: /opt/fw/main"), 1},
+      {{"m.lkr", "/lib/fw/extra.a"}, errorText("unrecognized input: /lib/fw/extra.a"), 1},
+      {{"/obuild/a.cof", "/mmap.txt", "m.lkr"}, "AddOutputFile build/a.cof\nAddMapFile map.txt\nparsed\n", 0},
+      {{"m.lkr", "/xfw-nowhere/foo"}, errorText("unknown switch: /xfw-nowhere/foo"), 1},
   });
 }
 

@@ -137,8 +137,10 @@ struct Case {
 enum class MapTo { nothing, file, stream };
 
 // A regular file holds, at the end of the link, the last map written to it;
-// a stream receives every map written to it, and gets none ahead of the full
-// map: a link that fails after the placement sends it nothing.
+// a stream receives every map written to it, so it gets one, once, when the
+// run ends: what a file would hold then (the error map of the placement where
+// a later step fails or a fatal report ends the run), or nothing where no map
+// is written.
 TEST(LinkRun, MapsAtEachPointOfTheRun) {
   Variation undefined, twice, unplaced, unpatched, unresolved;
   undefined.moreSymbols = {{"missing", 0, 0, 0, C_EXT}};
@@ -165,16 +167,16 @@ TEST(LinkRun, MapsAtEachPointOfTheRun) {
       {"a section that does not fit", mainObject(unplaced), kCommands, {}, 1,
        "section '.udata' can not fit the section. Section '.udata' length=0x0000004f", partlyPlaced, partlyPlaced},
       {"a reference to no section", mainObject(unresolved), kCommands, {}, 1,
-       "could not resolve section reference 'nowhere' in file './main.o'.", kAllPlaced, ""},
+       "could not resolve section reference 'nowhere' in file './main.o'.", kAllPlaced, kAllPlaced},
       {"a relocation the core does not have", mainObject(unpatched), kCommands, {}, 1,
-       "file './main.o', section '.code', unsupported relocation type.", kAllPlaced, ""},
+       "file './main.o', section '.code', unsupported relocation type.", kAllPlaced, kAllPlaced},
       {"a branch out of range", branchObject(false), kBranchCommands, {}, 1,
        "file './main.o', section 'code', Symbol 'far' out of range of relative branch instruction.", kBranchPlaced,
-       ""},
+       kBranchPlaced},
       {"a fatal report after the placement", branchObject(true), kBranchCommands, {}, 255,
-       "Unable to find symbol name in string table.", kBranchPlaced, ""},
+       "Unable to find symbol name in string table.", kBranchPlaced, kBranchPlaced},
       {"an executable that cannot be written", linked, kCommands, {"/o", "missing/a.out"}, 1,
-       "Could not open Coff file 'missing/a.out' for writing.", kAllPlaced, ""},
+       "Could not open Coff file 'missing/a.out' for writing.", kAllPlaced, kAllPlaced},
   };
 
   for (const Case& c : cases)
@@ -241,8 +243,8 @@ TEST(LinkRun, CallGraphFailuresEndTheProgram) {
 
 // A map that cannot be opened fails the link, which has written its
 // executable all the same. It is reported once: where the error map could not
-// open it, the full map does not try again; a stream gets no error map ahead
-// of the full map (a named pipe that no one reads fails to open).
+// open it, the full map does not try again; a stream is opened once, for the
+// full map (a named pipe that no one reads fails to open).
 TEST(LinkRun, AMapThatCannotBeOpenedFailsTheLinkAndIsReportedOnce) {
   for (const char* map : {"missing/link.map", "fifo.map"}) {
     SCOPED_TRACE(map);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,54 +100,71 @@ TEST(Platform, AbsolutePathsThatAreFileNames) {
       {"/opt/fw/blink.LKR", true},   {"/mnt/fw/x.o", true},    {"/oout.o", true},
       {"/data/fw/x", true},          {"/var/log/x", true},     {"/srv/x", true},
       {"/home/u/x", true},           {"/?/x", true},           {"/Quiet/", true},
-      {"/dev/null", true},
+      {"/dev/null", true},           {"/opt/fw/main", true},   {"/lib/fw/extra.a", true},
+      {"/tmp/ostrel-no-such-directory/foo", true},             {"/tmp/", true},
       {"/quiet", false},             {"/strip", false},        {"/d", false},
       {"/dev", false},               {"/oout.cof", false},     {"/o", false},
       {"/l/usr/lib", false},         {"/k/opt/cmds", false},   {"/m/tmp/a.map", false},
-      {"/tmp/ostrel-no-such-directory/foo", false},            {"/", false},
+      {"/ostrel-no-such-directory/foo", false},                {"/", false},
+      {"/tmp", false},               {"/obuild/a.cof", false}, {"/mmap.txt", false},
       {"", false},                   {"-srv/fw/extra.o", false}, {"main.o", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(platform::isFileNameArgument(c.argument), c.file) << c.argument;
 }
 
-// The names under which the program reaches its own open files lead through
-// the process file system. Such a name is opened as it stands, the open file
-// written in place and truncated where it is a regular file; the text of its
-// link (a pipe's "pipe:[N]", a removed file's "name (deleted)") is never
-// taken for a name, and nothing is created beside it.
-TEST(Platform, OwnOpenFilesAreWrittenInPlace) {
+// A name that leads to one of the program's own descriptors, however it gets
+// there, is written through that descriptor: at its position (at the end
+// where it appends), never truncated, and the descriptor stays open. The
+// text of its link (a pipe's "pipe:[N]", a removed file's "name (deleted)")
+// is never taken for a name, and nothing is created beside it.
+TEST(Platform, OwnDescriptorsAreWrittenThrough) {
   TempDir dir;
   std::string kept = dir.file("kept.map");
-  writeFile(kept, "an older and longer text");
+  writeFile(kept, "older;");
   int file = ::open(kept.c_str(), O_WRONLY | O_APPEND);
   ASSERT_GE(file, 0);
   const std::string descriptor = std::to_string(file);
   ASSERT_EQ(::symlink(("/proc/self/fd/" + descriptor).c_str(), dir.file("link.map").c_str()), 0);
-  for (const std::string& name :
-       {"/proc/self/fd/" + descriptor, "/dev/fd/" + descriptor, dir.file("link.map")}) {
+  std::string expected = "older;";
+  for (const std::string& name : {"/proc/self/fd/" + descriptor, "/dev/fd/" + descriptor,
+                                  "/proc/" + std::to_string(::getpid()) + "/fd/" + descriptor, dir.file("link.map")}) {
     EXPECT_TRUE(platform::isStreamOutput(name)) << name;
     platform::AtomicFile out(name);
     ASSERT_TRUE(out.opened()) << name;
-    EXPECT_EQ(out.write("new", 3), 3u);
+    EXPECT_EQ(out.write(name.data(), name.size()), name.size());
     EXPECT_TRUE(out.commit()) << name;
-    EXPECT_EQ(readFile(kept), "new") << name;
+    expected += name;
+    EXPECT_EQ(readFile(kept), expected) << name;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2) << name;
   }
+  EXPECT_EQ(::write(file, ";", 1), 1) << "the descriptor stays open";
+  ::close(file);
 
-  // Removed after it was opened: still written, and no file is made under the link's text.
-  int reader = ::open(kept.c_str(), O_RDONLY);
-  ASSERT_GE(reader, 0);
+  // At the descriptor's position, which moves on; removed after it was
+  // opened: still written, and no file is made under the link's text.
+  writeFile(kept, "0123456789");
+  file = ::open(kept.c_str(), O_WRONLY);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::lseek(file, 4, SEEK_SET), 4);
   ASSERT_EQ(::unlink(kept.c_str()), 0);
   ASSERT_EQ(::unlink(dir.file("link.map").c_str()), 0);
-  platform::AtomicFile removed("/proc/self/fd/" + descriptor);
+  int reader = ::open(("/proc/self/fd/" + std::to_string(file)).c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  platform::AtomicFile removed("/proc/self/fd/" + std::to_string(file));
   ASSERT_TRUE(removed.opened());
-  EXPECT_EQ(removed.write("still", 5), 5u);
+  EXPECT_EQ(removed.write("ab", 2), 2u);
   EXPECT_TRUE(removed.commit());
-  char back[8] = {};
-  EXPECT_EQ(::pread(reader, back, sizeof back, 0), 5);
-  EXPECT_EQ(std::string(back), "still");
+  EXPECT_EQ(::lseek(file, 0, SEEK_CUR), 6);
+  char back[16] = {};
+  EXPECT_EQ(::pread(reader, back, sizeof back, 0), 10);
+  EXPECT_EQ(std::string(back), "0123ab6789");
   EXPECT_TRUE(fs::is_empty(dir.path()));
+
+  // Open for reading only: no output, and nothing written.
+  platform::AtomicFile readOnly("/dev/fd/" + std::to_string(reader));
+  EXPECT_FALSE(readOnly.opened());
+  EXPECT_EQ(readOnly.file(), nullptr);
   ::close(reader);
   ::close(file);
 
@@ -163,9 +181,12 @@ TEST(Platform, OwnOpenFilesAreWrittenInPlace) {
   ::close(ends[0]);
 
   // Standard output and standard error as the program finds them, here both
-  // the pipe of the test run.
+  // the pipe of the test run: what the program has buffered for them goes
+  // first.
   RunResult run = runInChild([] {
     ::dup2(STDOUT_FILENO, STDERR_FILENO);
+    std::cout << "banner;";
+    std::printf("buffered;");
     for (const char* name : {"/dev/stdout", "/dev/stderr"}) {
       platform::AtomicFile out(name);
       if (!out.opened() || out.write(name, std::strlen(name)) != std::strlen(name) || !out.commit())
@@ -173,7 +194,27 @@ TEST(Platform, OwnOpenFilesAreWrittenInPlace) {
     }
   });
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, "/dev/stdout/dev/stderr");
+  EXPECT_EQ(run.output, "banner;buffered;/dev/stdout/dev/stderr");
+}
+
+// Another process's open file, reached through the process file system, is
+// opened through its name and written in place, truncated.
+TEST(Platform, OtherProcessesOpenFilesAreOpenedByName) {
+  TempDir dir;
+  std::string kept = dir.file("kept.map");
+  writeFile(kept, "an older and longer text");
+  int file = ::open(kept.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(file, 0);
+  const std::string name = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(file);
+  RunResult run = runInChild([&] {
+    ::close(file); // the child's own copy: the name is its parent's
+    platform::AtomicFile out(name);
+    std::_Exit(platform::isStreamOutput(name) && out.opened() && out.write("new", 3) == 3 && out.commit() ? 0 : 1);
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(readFile(kept), "new");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  ::close(file);
 }
 
 // Which outputs keep every write that reaches them, and which are replaced.

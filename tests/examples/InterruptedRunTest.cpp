@@ -1,0 +1,131 @@
+// Runs that a signal ends, from bash as a user's Ctrl-C, kill or full disk
+// quota ends them: each program removes the temporary file it holds, leaves
+// the older outputs as they were (but for what it had completed), and ends
+// by the signal, so that bash sees it killed (status 128 + the signal).
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <string>
+
+#include "LinkedExample.h"
+
+namespace {
+
+using namespace examples;
+
+const std::string kUnchanged = "(unchanged)";
+const std::string kErrorMap = "(the error map)";
+
+// blink's folder with older outputs beside its inputs, each "earlier" and its name.
+class EarlierOutputs {
+public:
+  EarlierOutputs() : cLinked("blink") {
+    for (const char* name : {"blink.cof", "blink.map", "blink.cod", "blink.lst", "blink.hex"})
+      writeFile(file(name), std::string("earlier ") + name);
+  }
+  std::string file(const std::string& name) const { return (cLinked.folder() / name).string(); }
+  const fs::path& folder() const { return cLinked.folder(); }
+
+  // Every older output as it was, but those in changed, which hold the bytes
+  // given (kErrorMap: an error map); no other file added.
+  void expectOutputs(const std::set<std::string>& before, const std::map<std::string, std::string>& changed) const {
+    EXPECT_EQ(filesIn(folder()), before) << "a file added or removed (a temporary file left?)";
+    for (const char* name : {"blink.cof", "blink.map", "blink.cod", "blink.lst", "blink.hex"}) {
+      const std::string bytes = readFile(file(name));
+      auto expected = changed.find(name);
+      if (expected == changed.end())
+        EXPECT_EQ(bytes, std::string("earlier ") + name);
+      else if (expected->second == kErrorMap)
+        EXPECT_EQ(bytes.find("Linker Error Map File"), bytes.find('\n') + 1) << name << ":\n" << bytes;
+      else
+        EXPECT_TRUE(bytes == expected->second) << name << " differs";
+    }
+  }
+
+private:
+  LinkedExample cLinked;
+};
+
+std::string killedBy(int signal) { return "status " + std::to_string(128 + signal) + "\n"; }
+
+// Each program stopped where it would put a complete output in place (its
+// first, second or third), then sent a signal: the linker's error map after
+// the placement, its executable and its full map are written in this order,
+// quelm's listing before its COD file. The link shell passes the signal on to
+// the linker it waits for.
+TEST(InterruptedRuns, ASignalLeavesNoTemporaryFileAndTheOlderOutputs) {
+  const std::string executable = readFile(goldenFile("blink", ".cof").string());
+  const std::string listing = readFile(goldenFile("blink", ".lst").string());
+  const std::string link = "blink.lkr /q /m blink.map /o blink.cof";
+  const struct {
+    const char* program;
+    std::string arguments;
+    Interruption interruption;
+    std::map<std::string, std::string> changed;
+  } cases[] = {
+      {"_ostrel", link, {1, SIGTERM, false}, {}},
+      {"_ostrel", link, {2, SIGINT, false}, {{"blink.map", kErrorMap}}},
+      {"_ostrel", link, {3, SIGHUP, false}, {{"blink.map", kErrorMap}, {"blink.cof", executable}}},
+      {"quelm", "/q blink.cof", {1, SIGQUIT, false}, {{"blink.cof", executable}}},
+      {"quelm", "/q blink.cof", {2, SIGTERM, false}, {{"blink.cof", executable}, {"blink.lst", listing}}},
+      {"brask", "/q blink.cof", {1, SIGPIPE, false}, {{"blink.cof", executable}}},
+      {"vandry", "/q /r leds.lib led.o", {1, SIGXFSZ, false}, {}},
+      {"ostrel", link, {2, SIGINT, true}, {{"blink.map", kErrorMap}}},
+      {"ostrel", link, {2, SIGTERM, true}, {{"blink.map", kErrorMap}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.arguments + ", " + strsignal(c.interruption.signal) +
+                 " before rename " + std::to_string(c.interruption.stopAtRename));
+    EarlierOutputs outputs;
+    if (c.changed.count("blink.cof") != 0)
+      writeFile(outputs.file("blink.cof"), executable); // the converters' input
+    const std::set<std::string> before = filesIn(outputs.folder());
+    const std::string leds = readFile(outputs.file("leds.lib"));
+    RunResult run = runInterruptedUnderBash("ulimit -c 0; \"$0\" " + c.arguments + "; echo \"status $?\"", c.program,
+                                            outputs.folder().string(), c.interruption);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, killedBy(c.interruption.signal));
+    outputs.expectOutputs(before, c.changed);
+    EXPECT_TRUE(readFile(outputs.file("leds.lib")) == leds) << "the library replaced";
+  }
+}
+
+// A file size limit that the first write to an output exceeds: the program
+// gets SIGXFSZ there and ends by it, its temporary file removed.
+TEST(InterruptedRuns, AFileSizeLimitLeavesNoTemporaryFile) {
+  const std::string executable = readFile(goldenFile("blink", ".cof").string());
+  const struct {
+    const char* program;
+    std::string arguments;
+  } cases[] = {
+      {"_ostrel", "blink.lkr /q /m blink.map /o blink.cof"},
+      {"ostrel", "blink.lkr /q /m blink.map /o blink.cof"},
+      {"quelm", "/q blink.cof"},
+      {"brask", "/q blink.cof"},
+      {"vandry", "/q /r leds.lib led.o"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
+    EarlierOutputs outputs;
+    const bool converter = c.arguments.find(".lkr") == std::string::npos && c.program != std::string("vandry");
+    if (converter)
+      writeFile(outputs.file("blink.cof"), executable);
+    const std::set<std::string> before = filesIn(outputs.folder());
+    const std::string leds = readFile(outputs.file("leds.lib"));
+    RunResult run = runProgram("/bin/bash",
+                               {"-c", "ulimit -c 0; ulimit -f 0; \"$0\" " + c.arguments + "; echo \"status $?\"",
+                                binDirectory() + "/" + c.program},
+                               outputs.folder().string());
+    EXPECT_EQ(run.output, c.program == std::string("ostrel") ? "Error spawning _ostrel.exe\nstatus 1\n"
+                                                              : killedBy(SIGXFSZ));
+    std::map<std::string, std::string> changed;
+    if (converter)
+      changed["blink.cof"] = executable;
+    outputs.expectOutputs(before, changed);
+    EXPECT_TRUE(readFile(outputs.file("leds.lib")) == leds) << "the library replaced";
+  }
+}
+
+} // namespace
