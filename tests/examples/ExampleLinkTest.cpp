@@ -214,7 +214,7 @@ TEST(ExampleLinks, ListingShowsThePatchedInstructions) {
       {"blink", "000000   3008     MOVLW     0x8", "W := high byte of main (0x800)"},
       {"blink", "000002   2800     GOTO      0x0", "GOTO keeps the low 11 bits of main"},
       {"blink", "000800   3020     MOVLW     0x20", "low byte of _stack"},
-      {"blink", "000802   1783     BSF       0x3,0x7", "IRP for the bank of _stack"},
+      {"blink", "000802   1783     BSF       0x3,0x7", "the indirect bank bit for the bank of _stack"},
       {"blink", "000803   158a     BSF       0xa,0x3", "page bits of led_init: page 3"},
       {"blink", "000804   160a     BSF       0xa,0x4", "page bits of led_init: page 3"},
       {"blink", "000805   200a     CALL      0xa", "led_init at 0x180a, into the library"},
@@ -232,7 +232,7 @@ TEST(ExampleLinks, ListingShowsThePatchedInstructions) {
       // bank at 0, limit 0x60, rounds 0x100, _stack 0x200; the records of
       // port_init and wait share 0x300, send_text's char is at 0x301.
       {"greeting", "000000   ef13     GOTO      0x26", "main, counted in words"},
-      {"greeting", "000026   ee12     LFSR      0x1,0x200", "FSR1 := _stack"},
+      {"greeting", "000026   ee12     LFSR      0x1,0x200", "pointer 1 := _stack"},
       {"greeting", "00002a   ec2c     CALL      0x58,0x0", "port_init, into the library"},
       {"greeting", "00002e   0101     MOVLB     0x1", "the bank of rounds"},
       {"greeting", "000030   6b00     CLRF      0x0,0x1", "rounds, banked"},
