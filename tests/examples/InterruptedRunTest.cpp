@@ -99,30 +99,31 @@ TEST(InterruptedRuns, AFileSizeLimitLeavesNoTemporaryFile) {
   const struct {
     const char* program;
     std::string arguments;
+    bool readsTheExecutable;
+    std::string output;
   } cases[] = {
-      {"_ostrel", "blink.lkr /q /m blink.map /o blink.cof"},
-      {"ostrel", "blink.lkr /q /m blink.map /o blink.cof"},
-      {"quelm", "/q blink.cof"},
-      {"brask", "/q blink.cof"},
-      {"vandry", "/q /r leds.lib led.o"},
+      {"_ostrel", "blink.lkr /q /m blink.map /o blink.cof", false, killedBy(SIGXFSZ)},
+      // The shell reports a child killed by a signal as a failed start.
+      {"ostrel", "blink.lkr /q /m blink.map /o blink.cof", false, "Error spawning _ostrel.exe\nstatus 1\n"},
+      {"quelm", "/q blink.cof", true, killedBy(SIGXFSZ)},
+      {"brask", "/q blink.cof", true, killedBy(SIGXFSZ)},
+      {"vandry", "/q /r leds.lib led.o", false, killedBy(SIGXFSZ)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
     EarlierOutputs outputs;
-    const bool converter = c.arguments.find(".lkr") == std::string::npos && c.program != std::string("vandry");
-    if (converter)
+    std::map<std::string, std::string> changed;
+    if (c.readsTheExecutable) {
       writeFile(outputs.file("blink.cof"), executable);
+      changed["blink.cof"] = executable;
+    }
     const std::set<std::string> before = filesIn(outputs.folder());
     const std::string leds = readFile(outputs.file("leds.lib"));
     RunResult run = runProgram("/bin/bash",
                                {"-c", "ulimit -c 0; ulimit -f 0; \"$0\" " + c.arguments + "; echo \"status $?\"",
                                 binDirectory() + "/" + c.program},
                                outputs.folder().string());
-    EXPECT_EQ(run.output, c.program == std::string("ostrel") ? "Error spawning _ostrel.exe\nstatus 1\n"
-                                                              : killedBy(SIGXFSZ));
-    std::map<std::string, std::string> changed;
-    if (converter)
-      changed["blink.cof"] = executable;
+    EXPECT_EQ(run.output, c.output);
     outputs.expectOutputs(before, changed);
     EXPECT_TRUE(readFile(outputs.file("leds.lib")) == leds) << "the library replaced";
   }

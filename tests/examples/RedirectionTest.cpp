@@ -256,14 +256,20 @@ TEST(Redirections, NamedPipeGetsTheErrorMapOfALateFailure) {
 TEST(Redirections, ShellTakesSwitchValuesAsTheLinkerDoes) {
   const std::string executable = readFile(goldenFile("blink", ".cof").string());
   const std::string hex = readFile(goldenFile("blink", ".hex").string());
+  const auto outputs = [&](const std::string& executableName, const std::string& base) {
+    return std::map<std::string, std::string>{{executableName, executable},
+                                              {base + ".cod", kNotCompared},
+                                              {base + ".lst", kNotCompared},
+                                              {base + ".hex", hex}};
+  };
   const struct {
     std::string arguments;
-    std::set<std::string> outputs;
+    std::map<std::string, std::string> added;
   } cases[] = {
-      {"/o out.cof /l /opt", {"out.cof", "out.cod", "out.lst", "out.hex"}},
-      {"/o out.cof /l /data", {"out.cof", "out.cod", "out.lst", "out.hex"}},
-      {"/k /var /l /afs/fw", {"a.out", "a.cod", "a.lst", "a.hex"}},
-      {"/l /nfs/fw /m /dev/null", {"a.out", "a.cod", "a.lst", "a.hex"}},
+      {"/o out.cof /l /opt", outputs("out.cof", "out")},
+      {"/o out.cof /l /data", outputs("out.cof", "out")},
+      {"/k /var /l /afs/fw", outputs("a.out", "a")},
+      {"/l /nfs/fw /m /dev/null", outputs("a.out", "a")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -272,19 +278,7 @@ TEST(Redirections, ShellTakesSwitchValuesAsTheLinkerDoes) {
     RunResult run = runUnderBash("ostrel", "\"$0\" blink.lkr " + c.arguments, linked.folder());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, cleanChain());
-    std::map<std::string, std::string> added = addedFiles(linked.folder(), before);
-    std::set<std::string> names;
-    for (const auto& file : added)
-      names.insert(file.first);
-    EXPECT_EQ(names, c.outputs);
-    for (const auto& file : added) {
-      const std::string extension = file.first.substr(file.first.find('.'));
-      if (extension == ".cof" || extension == ".out") {
-        EXPECT_TRUE(file.second == executable) << file.first;
-      } else if (extension == ".hex") {
-        EXPECT_TRUE(file.second == hex) << file.first;
-      }
-    }
+    expectAdded(addedFiles(linked.folder(), before), c.added);
   }
 }
 

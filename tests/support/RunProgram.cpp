@@ -145,17 +145,23 @@ std::string testsSourceDirectory() { return OSTREL_TESTS_SOURCE_DIR; }
 
 namespace {
 
+// In a child about to start a program: the libraries preloaded into it (the
+// programs are dynamically linked, so the preloaded time() is the one they
+// call), local time in UTC, and the sanitizers told that their runtime need
+// not come first.
+void preloadAtFixedTime(const char* libraries) {
+  ::setenv("LD_PRELOAD", libraries, 1);
+  ::setenv("TZ", "UTC", 1);
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  ::setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
+}
+
 RunResult execute(const std::string& program, const std::vector<std::string>& arguments,
                   const std::string& workingDirectory, bool fixedTime) {
   std::string path = programPath(program);
   return runForked([&] {
     if (fixedTime) {
-      // The programs are dynamically linked: the preloaded library's time() is the one they call.
-      ::setenv("LD_PRELOAD", OSTREL_FIXED_TIME_LIBRARY, 1);
-      ::setenv("TZ", "UTC", 1);
-      const char* asan = std::getenv("ASAN_OPTIONS");
-      std::string options = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
-      ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+      preloadAtFixedTime(OSTREL_FIXED_TIME_LIBRARY);
     }
     std::vector<char*> argv = argumentVector(path, arguments);
     if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0)
@@ -220,12 +226,9 @@ RunResult runInterruptedUnderBash(const std::string& command, const std::string&
     int file = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (file < 0 || ::dup2(file, STDOUT_FILENO) < 0 || ::chdir(workingDirectory.c_str()) != 0)
       std::_Exit(126);
-    ::setenv("LD_PRELOAD", OSTREL_STOP_BEFORE_RENAME_LIBRARY ":" OSTREL_FIXED_TIME_LIBRARY, 1);
-    ::setenv("TZ", "UTC", 1);
+    preloadAtFixedTime(OSTREL_STOP_BEFORE_RENAME_LIBRARY ":" OSTREL_FIXED_TIME_LIBRARY);
     ::setenv("OSTREL_TEST_STOP_NOTE", note.c_str(), 1);
     ::setenv("OSTREL_TEST_STOP_AT_RENAME", std::to_string(interruption.stopAtRename).c_str(), 1);
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    ::setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
     ::execl("/bin/bash", "bash", "-c", command.c_str(), path.c_str(), static_cast<char*>(nullptr));
     std::_Exit(127);
   }

@@ -113,6 +113,12 @@ TEST(Platform, AbsolutePathsThatAreFileNames) {
     EXPECT_EQ(platform::isFileNameArgument(c.argument), c.file) << c.argument;
 }
 
+// A file that holds text, open for appending; its descriptor, or -1.
+int openForAppending(const std::string& path, const std::string& text) {
+  writeFile(path, text);
+  return ::open(path.c_str(), O_WRONLY | O_APPEND);
+}
+
 // A name that leads to one of the program's own descriptors, however it gets
 // there, is written through that descriptor: at its position (at the end
 // where it appends), never truncated, and the descriptor stays open. The
@@ -121,8 +127,7 @@ TEST(Platform, AbsolutePathsThatAreFileNames) {
 TEST(Platform, OwnDescriptorsAreWrittenThrough) {
   TempDir dir;
   std::string kept = dir.file("kept.map");
-  writeFile(kept, "older;");
-  int file = ::open(kept.c_str(), O_WRONLY | O_APPEND);
+  int file = openForAppending(kept, "older;");
   ASSERT_GE(file, 0);
   const std::string descriptor = std::to_string(file);
   ASSERT_EQ(::symlink(("/proc/self/fd/" + descriptor).c_str(), dir.file("link.map").c_str()), 0);
@@ -202,8 +207,7 @@ TEST(Platform, OwnDescriptorsAreWrittenThrough) {
 TEST(Platform, OtherProcessesOpenFilesAreOpenedByName) {
   TempDir dir;
   std::string kept = dir.file("kept.map");
-  writeFile(kept, "an older and longer text");
-  int file = ::open(kept.c_str(), O_WRONLY | O_APPEND);
+  int file = openForAppending(kept, "an older and longer text");
   ASSERT_GE(file, 0);
   const std::string name = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(file);
   RunResult run = runInChild([&] {
