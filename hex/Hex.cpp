@@ -172,15 +172,22 @@ void Hex::writeSplit(std::string& low, std::string& high) {
   high += kEndOfFile;
 }
 
+std::vector<std::string> Hex::fileNames(const std::string& baseName, HexFormat format) {
+  if (format == INHX8S)
+    return {baseName + ".hxl", baseName + ".hxh"};
+  return {baseName + ".hex"};
+}
+
 bool Hex::write(HexFormat format) {
   if (format != INHX8M && format != INHX8S && format != INHX32)
     return false;
   checkAddresses(format);
+  const std::vector<std::string> names = fileNames(cFileBaseName, format);
   if (format == INHX8S) {
-    HexOutput low(cFileBaseName + ".hxl");
+    HexOutput low(names[0]);
     if (!low.opened())
       return false;
-    HexOutput high(cFileBaseName + ".hxh");
+    HexOutput high(names[1]);
     if (!high.opened())
       return false;
     sortRanges();
@@ -188,7 +195,7 @@ bool Hex::write(HexFormat format) {
     writeSplit(lowText, highText);
     return low.finish(lowText) && high.finish(highText);
   }
-  HexOutput output(cFileBaseName + ".hex");
+  HexOutput output(names[0]);
   if (!output.opened())
     return false;
   sortRanges();

@@ -31,6 +31,8 @@ public:
   enum HexFormat { INHX8M = 0, INHX8S = 1, INHX32 = 2 };
 
   bool write(HexFormat format);
+  // The files of a format: base.hex, or the pair base.hxl and base.hxh (INHX8S).
+  static std::vector<std::string> fileNames(const std::string& baseName, HexFormat format);
   void doLinearAddressRecord(std::string& out, uint32_t addr, HexFormat format, bool first);
   void sortRanges();
   void print(std::ostream& os) const;

@@ -126,10 +126,9 @@ bool coff2hex::addSelectedRuns(const std::string& name, uint32_t paddr, uint32_t
   return true;
 }
 
-// The output lies beside the executable, under its name without extension.
-void coff2hex::setBaseName(const std::string& fileName) {
-  FileInfo info(fileName);
-  cFileBaseName = info.besideName(info.basename());
+std::string coff2hex::baseName(const std::string& coffFileName) {
+  FileInfo info(coffFileName);
+  return info.besideName(info.basename());
 }
 
 Hex* coff2hex::transform(Coff& coff, std::list<AddrRange>& ranges) {
@@ -164,6 +163,6 @@ Hex* coff2hex::transform(Coff& coff, std::list<AddrRange>& ranges) {
   }
   if (!ranges.empty() && cRanges.empty())
     return nullptr;
-  setBaseName(coff.cFileName);
+  cFileBaseName = baseName(coff.cFileName);
   return this;
 }

@@ -16,6 +16,8 @@ public:
   // Null when the ranges select no byte, or when the data cannot be addressed.
   Hex* transform(Coff& coff, std::list<AddrRange>& ranges);
   static bool isValidAddr(uint64_t addr, const std::list<AddrRange>& ranges);
+  // The output lies beside the executable, under its name without extension.
+  static std::string baseName(const std::string& coffFileName);
 
 private:
   // pad: the byte that makes a section of odd length whole 16-bit words.
@@ -24,7 +26,6 @@ private:
   bool addSelectedRuns(const std::string& name, uint32_t paddr, uint32_t bytesPerWord, const Data& bytes,
                        const std::list<AddrRange>& ranges, uint8_t pad);
   bool addRange(const std::string& name, uint64_t byteAddress, Data bytes);
-  void setBaseName(const std::string& fileName);
 };
 
 #endif

@@ -93,8 +93,7 @@ void ArParser::showHelp() {
             << "  /x      : extract MEMBER from LIBRARY      \n"
             << "  /h, /?  : show this help screen            \n"
             << "\n";
-  std::cout.flush();
-  std::exit(-1);
+  platform::endProgram(-1);
 }
 
 bool ArParser::isFile(const std::string& name) { return !FileInfo(name).name().empty(); }

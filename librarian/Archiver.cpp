@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "Archive.h"
@@ -64,11 +65,37 @@ bool isSafeMemberName(const std::string& name) {
   }
 }
 
-void reportUnsafe(const std::string& name, const std::string& library) {
+void reportUnextractable(const std::string& name, const std::string& library, const char* why) {
   std::ostringstream message;
-  message << "Member '" << name << "' of library '" << library
-          << "' cannot be extracted: its name leads outside the current directory." << std::ends;
+  message << "Member '" << name << "' of library '" << library << "' cannot be extracted: " << why << std::ends;
   Error::report(Error::error, "Archiver::cmdExtract", message, false);
+}
+
+// Why a member may not be extracted, or null. A member is written under its
+// own name, which must stay in the current directory and may not lead to the
+// library, nor to where another member goes.
+const char* whyUnextractable(const ArchiveMember& member, platform::OutputNames& written) {
+  if (!isSafeMemberName(member.name()))
+    return "its name leads outside the current directory.";
+  if (platform::isInputOfRun(member.name()))
+    return "it would replace the library, which this run reads.";
+  std::size_t earlier = 0;
+  if (!written.add(member.name(), earlier))
+    return "another member is extracted to the same file.";
+  return nullptr;
+}
+
+// The library that create or replace writes may not be one of the member
+// files that make it.
+bool libraryIsNoMember(const std::string& library, const std::list<std::string>& members) {
+  for (const std::string& member : members) {
+    if (platform::sameFile(library, member)) {
+      Error::report(Error::error, "Archiver::run",
+                    "Could not write library file '" + library + "': it is a file that this run reads.", false);
+      return false;
+    }
+  }
+  return true;
 }
 
 } // namespace
@@ -87,6 +114,8 @@ bool Archiver::AddCommand(Command command, std::string library, std::list<std::s
 bool Archiver::run() {
   if (!cHasCmd)
     return false;
+  if (cCmd != ArParserClient::cmdList && cCmd != ArParserClient::cmdExtract)
+    platform::holdNamedPipes({cArchive});
   switch (cCmd) {
   case ArParserClient::cmdCreate:
     return cmdCreate();
@@ -111,6 +140,8 @@ bool Archiver::readMember(const std::string& member, Coff*& coff) {
 }
 
 bool Archiver::cmdCreate() {
+  if (!libraryIsNoMember(cArchive, cMembers))
+    return false;
   Archive archive;
   archive.cFileName = cArchive;
   for (const std::string& member : cMembers) {
@@ -170,7 +201,7 @@ bool Archiver::cmdDelete() {
 
 bool Archiver::cmdReplace() {
   std::unique_ptr<Archive> archive(Archive::make(cArchive));
-  if (!archive)
+  if (!archive || !libraryIsNoMember(cArchive, cMembers))
     return false;
   for (const std::string& member : cMembers) {
     Coff* coff;
@@ -212,12 +243,23 @@ bool Archiver::cmdExtract() {
     for (const std::string& member : cMembers)
       chosen.push_back(&*findMember(*archive, member));
   }
+  // Every member is checked before the first is written. One named twice is
+  // one output, written twice.
   bool safe = true;
-  for (const ArchiveMember* member : chosen)
-    if (!isSafeMemberName(member->name())) {
-      reportUnsafe(member->name(), cArchive);
+  platform::OutputNames written;
+  std::set<const ArchiveMember*> checked;
+  std::vector<std::string> names;
+  for (const ArchiveMember* member : chosen) {
+    if (!checked.insert(member).second)
+      continue;
+    if (const char* why = whyUnextractable(*member, written)) {
+      reportUnextractable(member->name(), cArchive, why);
       safe = false;
     }
+    if (isSafeMemberName(member->name()))
+      names.push_back(member->name());
+  }
+  platform::holdNamedPipes(names);
   if (!safe)
     return false;
   for (const ArchiveMember* member : chosen)

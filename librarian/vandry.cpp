@@ -4,9 +4,11 @@
 #include "ArParser.h"
 #include "Archiver.h"
 #include "Error.h"
+#include "Platform.h"
 #include "Version.h"
 
 int main(int argc, char** argv) {
+  platform::startProgram();
   Archiver archiver;
   ArParser parser;
   bool quiet = false;

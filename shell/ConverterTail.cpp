@@ -1,5 +1,7 @@
 #include "ConverterTail.h"
 
+#include "FileInfo.h"
+
 // Each value travels as one argument of its own, unquoted: the converter sees
 // it exactly as the user typed it, blanks and double quotes included.
 
@@ -31,4 +33,20 @@ std::vector<std::string> braskTail(const ShellSwitches& switches) {
   }
   tail.push_back(switches.cOutputName);
   return tail;
+}
+
+std::vector<ConverterOutput> converterOutputs(const ShellSwitches& switches) {
+  FileInfo executable(switches.cOutputName);
+  const std::string base = executable.besideName(executable.basename());
+  std::vector<ConverterOutput> outputs;
+  if (!switches.cNoListing)
+    outputs.push_back({"list file", base + ".lst"});
+  outputs.push_back({"Cod file", base + ".cod"});
+  if (switches.cHexFormat == "INHX8S") {
+    outputs.push_back({"hex file", base + ".hxl"});
+    outputs.push_back({"hex file", base + ".hxh"});
+  } else {
+    outputs.push_back({"hex file", base + ".hex"});
+  }
+  return outputs;
 }

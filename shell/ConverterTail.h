@@ -11,4 +11,14 @@
 std::vector<std::string> quelmTail(const ShellSwitches& switches);
 std::vector<std::string> braskTail(const ShellSwitches& switches);
 
+// One file that a converter writes, and its kind as its messages name it.
+struct ConverterOutput {
+  const char* cKind;
+  std::string cName;
+};
+// The files the converters will write, named as they name them: beside the
+// executable, under its name without extension; the listing only without /d,
+// the HEX pair for INHX8S.
+std::vector<ConverterOutput> converterOutputs(const ShellSwitches& switches);
+
 #endif

@@ -36,6 +36,8 @@ std::string takeValue(const std::vector<std::string>& arguments, std::size_t& in
 
 ShellSwitches scanArguments(const std::vector<std::string>& arguments) {
   ShellSwitches switches;
+  for (const std::string& argument : arguments)
+    switches.cQuiet = switches.cQuiet || argument == "-q" || argument == "/q" || argument == "-Q" || argument == "/Q";
   for (std::size_t index = 0; index < arguments.size(); ++index) {
     if (!isSwitch(arguments[index]))
       continue;
@@ -53,6 +55,8 @@ ShellSwitches scanArguments(const std::vector<std::string>& arguments) {
       switches.cOutputGiven = true;
       break;
     case 'm':
+      switches.cMapName = takeValue(arguments, index);
+      break;
     case 'l':
     case 'k':
       // The linker's alone, but its value is not a switch: /l /opt is no /o.

@@ -8,6 +8,7 @@
 // two converters need. Values are kept exactly as given; the linker checks them.
 struct ShellSwitches {
   std::string cOutputName; // "a.out" when no /o switch was seen
+  std::string cMapName;    // empty when no /m switch was seen
   std::string cHexFormat;
   std::string cPageLength;
   bool cFormatGiven = false;
@@ -20,7 +21,9 @@ struct ShellSwitches {
 
 // Scans the arguments behind the program name, as the linker reads them: a
 // switch that takes a value (/a, /n, /o, /m, /l, /k) takes the rest of its
-// argument, or the next argument whole, whatever it begins with.
+// argument, or the next argument whole, whatever it begins with. Quiet as the
+// linker is quiet: for a /q switch, and for any argument that is exactly
+// "-q", "/q", "-Q" or "/Q", a switch's value included.
 ShellSwitches scanArguments(const std::vector<std::string>& arguments);
 
 #endif

@@ -35,13 +35,13 @@ Cod* Coff2Cod::transform(Coff& coff, int pageLength, bool noList) {
   return this;
 }
 
-std::string Coff2Cod::codFileName(const Coff& coff) {
-  FileInfo input(coff.cFileName);
+std::string Coff2Cod::codFileName(const std::string& coffFileName) {
+  FileInfo input(coffFileName);
   return input.besideName(input.basename() + ".cod");
 }
 
-std::string Coff2Cod::lstFileName(const Coff& coff) {
-  FileInfo input(coff.cFileName);
+std::string Coff2Cod::lstFileName(const std::string& coffFileName) {
+  FileInfo input(coffFileName);
   return input.besideName(input.basename() + ".lst");
 }
 
@@ -125,7 +125,7 @@ template <std::size_t N> void setCutText(int8_t& length, char (&field)[N], const
 void Coff2Cod::createDirectory(Coff& coff) {
   cDirectory.push_back(Directory());
   Directory& first = cDirectory.front();
-  cCodFileName = codFileName(coff);
+  cCodFileName = codFileName(coff.cFileName);
   setCutText(first.SourceLen, first.Source, sourceField(cCodFileName));
   setCutText(first.VersionLen, first.Version, Version::coff2cod_short());
   setCutText(first.NoticeLen, first.Notice, Version::notice());

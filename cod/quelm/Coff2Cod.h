@@ -35,8 +35,9 @@ public:
   // Where the COD file and the listing go: beside the executable, under its
   // base name, whatever part of that fits directory 0's Source.
   const std::string& codFileName() const { return cCodFileName; }
-  static std::string codFileName(const Coff& coff);
-  static std::string lstFileName(const Coff& coff);
+  // The outputs lie beside the executable, named after it.
+  static std::string codFileName(const std::string& coffFileName);
+  static std::string lstFileName(const std::string& coffFileName);
 
   // The steps of transform, in their order.
   bool checkProcessor(Coff& coff);

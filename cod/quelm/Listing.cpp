@@ -6,6 +6,7 @@
 #include "Error.h"
 #include "Instruction.h"
 #include "Platform.h"
+#include "RunOutputs.h"
 #include "Version.h"
 
 namespace {
@@ -19,7 +20,7 @@ const char* const kColumnRule =
 } // namespace
 
 bool Coff2Cod::createListFile(Coff& coff) {
-  std::string name = lstFileName(coff);
+  std::string name = lstFileName(coff.cFileName);
   if (!cListingSymbols.build(coff))
     return false;
   platform::AtomicFile output(name);
@@ -37,6 +38,9 @@ bool Coff2Cod::createListFile(Coff& coff) {
     doNextFile(coff, index);
   }
   cLstFile = nullptr;
+  // The sources are read while the listing is made: none may be replaced by it.
+  if (!RunOutputs().accept("list file", name))
+    return false;
   if (!output.commit()) {
     Error::report(Error::error, "Coff2Cod::createListFile()", "Could not write list file '" + name + "'.", false);
     return false;

@@ -1,18 +1,16 @@
 #include "Linker.h"
 
 #include "MapFile.h"
-#include "Platform.h"
+#include "RunOutputs.h"
 
 // The link steps in their fixed order; the first that fails ends the link.
 // With a map file asked for, an error map is left when the symbols or the
-// placement fail, and right after a successful placement, so that a link that
-// fails later leaves it behind; a successful link replaces it with the full map.
-// A map that is a stream (a pipe, a terminal, /dev/stdout) keeps all that is
-// written to it, so it gets once, when the run ends, what a file would hold
-// then: the error map of a successful placement is kept until then, and goes
-// there only when the full map does not (a later failure, a fatal report). A
-// map that could not be opened for the error map is not tried again: it is
-// reported once, and fails the link.
+// placement fail; after a successful placement the error map is kept, and a
+// link that fails later leaves it behind when the run ends (a fatal report
+// too), while a successful link writes the full map instead. The map is thus
+// written once: a stream (a pipe, a terminal, /dev/stdout) receives what a
+// file holds at the end, and a run that a signal ends leaves an older map as
+// it was.
 bool Linker::run(std::string& err) {
   if (cOutputFile.empty())
     cOutputFile = "a.out";
@@ -20,6 +18,8 @@ bool Linker::run(std::string& err) {
   if (!buildCoffs(err) || !buildLibs(err) || !importLibraryMembers(err))
     return false;
   releaseLibraries();
+  if (!checkOutputNames(err))
+    return false;
   if (!verifyProcessor(err) || !buildSectionAttribs(err) || !verifySectionDesc(err))
     return false;
 
@@ -32,13 +32,11 @@ bool Linker::run(std::string& err) {
   buildCallGraph();
   buildInterferenceGraph();
   buildScnActivationRecordMap();
-  bool placed = mapSections(err);
-  if (placed && !cMapFile.empty() && platform::isStreamOutput(cMapFile))
-    keepErrorMapForStream();
-  else
+  if (!mapSections(err)) {
     writeErrorMapFile();
-  if (!placed)
     return false;
+  }
+  keepErrorMap();
 
   if (!loadSections(err) || !buildInitTable(err))
     return false;
@@ -62,7 +60,18 @@ bool Linker::run(std::string& err) {
   if (cMapFile.empty())
     return true;
   dropKeptErrorMap();
-  return !cMapFileUnopened && MapFile::write(cMapFile, cOutput, calcProgMemSize());
+  return MapFile::write(cMapFile, cOutput, calcProgMemSize());
+}
+
+// Every input has been read by now, and nothing written: an output that would
+// replace an input or the other output fails the link before it begins.
+// Streams are outside the rule (/o /dev/stdout /m /dev/stdout).
+bool Linker::checkOutputNames(std::string& err) {
+  RunOutputs outputs;
+  err = outputs.refusal("output file", cOutputFile);
+  if (err.empty() && !cMapFile.empty())
+    err = outputs.refusal("map file", cMapFile);
+  return err.empty();
 }
 
 // The imported members are copies of their own: nothing reads the libraries

@@ -59,6 +59,8 @@ public:
   bool run(std::string& err);
   void releaseLibraries();
   void releaseInputs();
+  // Neither output may replace an input of the run or the other output.
+  bool checkOutputNames(std::string& err);
 
   // The link description (LinkDescription.cpp).
   bool AddMinHeapSize(uint32_t size, std::string& err) override;
@@ -188,9 +190,9 @@ public:
   bool verifyOutputCounts(std::string& err);
   void writeErrorMapFile();
   std::string errorMapText() const;
-  // A map on a stream receives one map, at the end of the run: the error map
-  // of the placement is kept until the full map takes its place.
-  void keepErrorMapForStream();
+  // The error map of a successful placement is kept, to be written when the
+  // run ends, unless the full map takes its place first.
+  void keepErrorMap();
   void dropKeptErrorMap();
   // 64 bits: CODEPAGE regions may cover all 2^32 addresses.
   uint64_t calcProgMemSize() const;
@@ -297,9 +299,6 @@ public:
   syment cStackSym;
   syment cStksizeSym;
   int cFillScnCount;
-  // The error map could not be opened: reported then, and the link fails
-  // without trying the map file again.
-  bool cMapFileUnopened = false;
 };
 
 #endif

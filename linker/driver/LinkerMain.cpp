@@ -6,6 +6,7 @@
 #include "Error.h"
 #include "Linker.h"
 #include "Parser.h"
+#include "Platform.h"
 #include "Version.h"
 
 namespace {
@@ -21,13 +22,10 @@ const char* const traceSwitches[] = {
     "Linker::buildOutputScnNum", "Linker::buildOutputSymbolTbl", "Linker::buildOutputRawData",
     "Linker::buildOutputLineInfo", "Linker::buildOutputHole", "MapFile::write", "Linker::buildInterferenceGraph"};
 
-bool isQuietSwitch(const std::string& argument) {
-  return argument == "-q" || argument == "/q" || argument == "-Q" || argument == "/Q";
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
+  platform::startProgram();
   Debug("debug", 0);
   if (Debug("debug"))
     for (const char* name : traceSwitches)
@@ -37,7 +35,7 @@ int main(int argc, char* argv[]) {
   Parser parser;
   bool quiet = false;
   for (int i = 0; i < argc; ++i) {
-    if (isQuietSwitch(argv[i])) {
+    if (Parser::isQuietSwitch(argv[i])) {
       quiet = true;
       Error::quiet(true);
     }
@@ -51,6 +49,7 @@ int main(int argc, char* argv[]) {
     std::fflush(stdout);
   }
 
+  platform::holdNamedPipes(Parser::outputNames(argc, argv));
   parser.parse(argc, argv, linker);
 
   std::string err;

@@ -56,7 +56,7 @@ void Parser::showHelp() {
     std::cout << line << '\n';
   std::cout.flush();
   // Even in quiet mode, and without the error summary.
-  std::exit(-1);
+  platform::endProgram(-1);
 }
 
 bool Parser::isDir(const std::string& s) { return !s.empty(); }
@@ -94,10 +94,51 @@ static bool isSwitch(const std::string& argument) {
   return !platform::isFileNameArgument(argument);
 }
 
+static bool takesValue(char letter) { return std::string("omnalk").find(letter) != std::string::npos; }
+
+// The rest of the argument, or the next argument when the rest is empty.
+static std::string switchValue(const std::string& argument, int& next, int argc, char** argv) {
+  std::string value = argument.substr(2);
+  if (value.empty() && next + 1 < argc)
+    value = argv[++next];
+  return value;
+}
+
+static char switchLetter(const std::string& argument) {
+  char letter = argument[1];
+  return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
+}
+
+bool Parser::isQuietSwitch(const std::string& argument) {
+  return argument == "-q" || argument == "/q" || argument == "-Q" || argument == "/Q";
+}
+
+std::vector<std::string> Parser::outputNames(int argc, char** argv) {
+  std::vector<std::string> names;
+  bool outputGiven = false;
+  for (int next = 1; next < argc; ++next) {
+    std::string argument = argv[next];
+    if (!isSwitch(argument) || argument.size() < 2 || !takesValue(switchLetter(argument)))
+      continue;
+    const char letter = switchLetter(argument);
+    std::string value = switchValue(argument, next, argc, argv);
+    if (letter == 'o' || letter == 'm')
+      names.push_back(value);
+    outputGiven = outputGiven || letter == 'o';
+  }
+  if (!outputGiven)
+    names.push_back("a.out");
+  return names;
+}
+
 void Parser::readArguments(int argc, char** argv, ParserClient& client) {
   std::string err;
   bool sawArgument = false;
   bool sawCmdFile = false;
+  // The program went quiet before it read anything, for any argument that is
+  // exactly the quiet switch, a switch's value included.
+  for (int next = 1; next < argc; ++next)
+    cConverterSwitches.quiet = cConverterSwitches.quiet || isQuietSwitch(argv[next]);
   for (int next = 1; next < argc; ++next) {
     std::string argument = argv[next];
     sawArgument = true;
@@ -154,15 +195,11 @@ void Parser::readSwitch(std::string argument, int& next, int argc, char** argv, 
   if (argument.size() < 2)
     reject("unknown switch: " + argument);
   // Messages quote the switch with its letter in lower case.
-  if (argument[1] >= 'A' && argument[1] <= 'Z')
-    argument[1] = static_cast<char>(argument[1] - 'A' + 'a');
-  char letter = argument[1];
+  char letter = switchLetter(argument);
+  argument[1] = letter;
   std::string value;
-  if (std::string("omnalk").find(letter) != std::string::npos) {
-    value = argument.substr(2);
-    if (value.empty() && next + 1 < argc)
-      value = argv[++next];
-  }
+  if (takesValue(letter))
+    value = switchValue(argument, next, argc, argv);
   switch (letter) {
   case 'o':
     if (!isFile(value))
@@ -174,6 +211,7 @@ void Parser::readSwitch(std::string argument, int& next, int argc, char** argv, 
     if (!isFile(value))
       reject("-m switch requires <filename>");
     accept(client.AddMapFile(value, err), err);
+    cConverterSwitches.map = value;
     break;
   case 'n':
     if (!isNum(value))

@@ -6,6 +6,7 @@
 #include <istream>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "MemType.h"
 #include "Memory.h"
@@ -31,6 +32,7 @@ public:
   // linker read it; the link shell reads the same for them.
   struct ConverterSwitches {
     std::string output;
+    std::string map;
     std::string hexFormat;
     std::string pageLength;
     bool noListing = false;
@@ -52,6 +54,14 @@ public:
   // request for the help screen, as a Rejection instead of ending the program.
   void readCommandLine(int argc, char** argv, ParserClient& client);
   const ConverterSwitches& converterSwitches() const { return cConverterSwitches; }
+
+  // Every argument that is exactly "-q", "/q", "-Q" or "/Q" quiets the linker
+  // before it prints its banner.
+  static bool isQuietSwitch(const std::string& argument);
+  // The outputs that a command line names, read as the parser reads it: the
+  // value of every /o and /m switch, and "a.out" without /o. Read before the
+  // command line itself, which may end the run at any argument.
+  static std::vector<std::string> outputNames(int argc, char** argv);
 
   Memory parseMemory(std::istream& words, const std::string& keyword, const std::string& file, int line,
                      MemType type);

@@ -23,21 +23,19 @@ void report(const std::string& message) {
   Error::report(Error::error, "Linker::writeErrorMapFile()", message, false);
 }
 
-// Reports a map that cannot be opened or written; false when it could not be
-// opened.
-bool writeMap(const std::string& name, const std::string& bytes) {
+// Reports a map that cannot be opened or written.
+void writeMap(const std::string& name, const std::string& bytes) {
   platform::AtomicFile file(name);
   if (file.file() == nullptr) {
     report("Could not open map file '" + name + "' for writing.");
-    return false;
+    return;
   }
   if (std::fwrite(bytes.data(), 1, bytes.size(), file.file()) != bytes.size() || !file.commit())
     report("Could not write map file '" + name + "'.");
-  return true;
 }
 
-// The error map of a successful placement, for a map on a stream, which keeps
-// every write: it goes there only when the run ends without the full map.
+// The error map of a successful placement: it goes to the map file only when
+// the run ends without the full map.
 std::string gKeptMapName;
 std::string gKeptMapText;
 
@@ -58,14 +56,15 @@ std::string Linker::errorMapText() const {
   return text.str();
 }
 
-// A failure is reported and counted, but does not end the link: the caller
-// goes on. A map that could not be opened is not tried again for the full map.
+// A failure is reported and counted; the link fails already.
 void Linker::writeErrorMapFile() {
-  if (!cMapFile.empty() && !writeMap(cMapFile, errorMapText()))
-    cMapFileUnopened = true;
+  if (!cMapFile.empty())
+    writeMap(cMapFile, errorMapText());
 }
 
-void Linker::keepErrorMapForStream() {
+void Linker::keepErrorMap() {
+  if (cMapFile.empty())
+    return;
   gKeptMapName = cMapFile;
   gKeptMapText = errorMapText();
   Error::beforeSummary(writeKeptErrorMap);

@@ -73,6 +73,14 @@ public:
   static Coff* make(std::FILE* file, int base, const std::string& name);
   static Coff* make(const char* file, uint64_t fileSize, uint64_t base, const std::string& name);
 
+  // The converters' input (ExecutableInput.cpp). Their outputs are named
+  // after it, so it must be a file: false, reported, for a name that leads
+  // to a stream (/dev/stdin). makeExecutable reads it as make does and
+  // refuses, reported, a COFF file whose header lacks the executable flag,
+  // which every executable of the linker carries.
+  static bool namesAFile(const std::string& name);
+  static Coff* makeExecutable(const std::string& name);
+
   // Cross-reference checks (CoffVerify.cpp): reports every problem, false when any.
   bool verify() const;
 

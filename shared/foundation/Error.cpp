@@ -1,7 +1,8 @@
 #include "Error.h"
 
-#include <cstdlib>
 #include <iostream>
+
+#include "Platform.h"
 
 int Error::cErrors = 0;
 int Error::cWarnings = 0;
@@ -56,5 +57,5 @@ void Error::terminate(int status) {
     std::cout << '\n';
     std::cout.flush();
   }
-  std::exit(status);
+  platform::endProgram(status);
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -15,18 +16,18 @@ namespace {
 
 const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
 
-// The handler may only read what it finds: fixed slots, each a path made
-// before it was put there, and a child's number.
+// The handler may only read what it finds: fixed slots, each a path written
+// in place before the slot is marked as holding it, and a child's number.
 constexpr int kSlots = 64;
-std::atomic<char*> gTemporaries[kSlots];
+enum SlotState { freeSlot = 0, fillingSlot = 1, heldSlot = 2 };
+std::atomic<int> gSlotStates[kSlots];
+char gTemporaries[kSlots][PATH_MAX];
 volatile sig_atomic_t gChild = 0;
 
 void removeTemporaries() {
-  for (std::atomic<char*>& slot : gTemporaries) {
-    char* path = slot.load();
-    if (path != nullptr)
-      ::unlink(path);
-  }
+  for (int slot = 0; slot < kSlots; ++slot)
+    if (gSlotStates[slot].load() == heldSlot)
+      ::unlink(gTemporaries[slot]);
 }
 
 // Only calls that are safe in a signal handler.
@@ -60,11 +61,12 @@ void blockedEndingSignals(sigset_t& set) {
     sigaddset(&set, signal);
 }
 
-// Once, before the first temporary file or child: only where a signal still
-// has its default action, so that an ignored one stays ignored and a handler
-// of the host (a test runner, a fuzzer) stays in place. An exit (a fatal
-// report ends the process from where it stands) removes the temporary files
-// as well.
+} // namespace
+
+// Only where a signal still has its default action, so that an ignored one
+// stays ignored and a handler of the host (a test runner, a fuzzer) stays in
+// place. An exit (a fatal report ends the process from where it stands)
+// removes the temporary files as well.
 void install() {
   static bool installed = false;
   if (installed)
@@ -84,29 +86,26 @@ void install() {
   std::atexit(removeTemporaries);
 }
 
-} // namespace
-
 int addTemporary(const std::string& path) {
-  install();
-  char* copy = new char[path.size() + 1];
-  std::memcpy(copy, path.c_str(), path.size() + 1);
+  if (path.size() >= PATH_MAX)
+    return -1;
   for (int slot = 0; slot < kSlots; ++slot) {
-    char* empty = nullptr;
-    if (gTemporaries[slot].compare_exchange_strong(empty, copy))
+    int expected = freeSlot;
+    if (gSlotStates[slot].compare_exchange_strong(expected, fillingSlot)) {
+      std::memcpy(gTemporaries[slot], path.c_str(), path.size() + 1);
+      gSlotStates[slot].store(heldSlot);
       return slot;
+    }
   }
-  delete[] copy;
   return -1;
 }
 
 void removeTemporary(int slot) {
-  if (slot < 0 || slot >= kSlots)
-    return;
-  delete[] gTemporaries[slot].exchange(nullptr);
+  if (slot >= 0 && slot < kSlots)
+    gSlotStates[slot].store(freeSlot);
 }
 
 void beforeChild(sigset_t& previous) {
-  install();
   sigset_t blocked;
   blockedEndingSignals(blocked);
   ::sigprocmask(SIG_BLOCK, &blocked, &previous);

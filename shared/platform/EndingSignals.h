@@ -13,9 +13,14 @@
 namespace platform {
 namespace endingSignals {
 
-// A temporary file that the program has open: removed when a signal or the
-// process's exit ends the program before removeTemporary forgets it. Returns
-// the slot to forget, or -1 when it is not watched.
+// Installed when the program starts (startProgram), before it makes any
+// temporary file or starts any child.
+void install();
+
+// A temporary file that the program is about to create, recorded before it
+// exists: removed when a signal or the process's exit ends the program before
+// removeTemporary forgets it. Returns the slot to forget, or -1 when it is
+// not watched (no slot free, or a name longer than any the system opens).
 int addTemporary(const std::string& path);
 void removeTemporary(int slot); // -1 is forgotten already
 

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Destination.h"
+
 namespace platform {
 
 namespace {
@@ -34,6 +36,7 @@ void readToEnd(int descriptor, std::vector<char>& bytes, std::size_t expected) {
 // Opens a regular file for reading, or returns -1. The open does not wait:
 // a named pipe without a writer would block a plain open, and it is refused
 // like every other kind of file (directory, device, socket) once it is open.
+// The run records every file it reads, which no output may replace.
 int openRegularFile(const std::string& name, struct stat& info) {
   int descriptor = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0)
@@ -42,6 +45,7 @@ int openRegularFile(const std::string& name, struct stat& info) {
     ::close(descriptor);
     return -1;
   }
+  noteInput(descriptor);
   return descriptor;
 }
 

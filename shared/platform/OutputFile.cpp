@@ -6,11 +6,10 @@
 #include <ctime>
 #include <iostream>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
+#include "Destination.h"
 #include "EndingSignals.h"
 
 namespace platform {
@@ -40,62 +39,6 @@ void flushProgramOutput() {
   std::fflush(stderr);
 }
 
-enum class Found { file, nothing, unusable, ownDescriptor, processFile };
-
-// Whether the entry lies in the kernel's process file system, where
-// /dev/stdout, /dev/fd/N and /proc/self/fd/N lead. Its links to open files
-// name no file that could be replaced: a pipe's text is "pipe:[N]", and a
-// file's is its name when opened, which may be gone or taken by another.
-bool liesInProcessFiles(const std::string& directory) {
-  struct statfs info;
-  return ::statfs(directory.c_str(), &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
-}
-
-bool sameEntry(const struct stat& a, const std::string& name) {
-  struct stat b;
-  return ::stat(name.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The descriptor N that an entry of the process file system stands for when
-// it is this process's own /proc/self/fd/N, however it was reached (/dev/fd,
-// /proc/<own pid>, a link); -1 for any other entry.
-int ownDescriptorOf(const std::string& directory, const std::string& name) {
-  if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos)
-    return -1;
-  struct stat info;
-  if (::stat(directory.c_str(), &info) != 0 ||
-      !(sameEntry(info, "/proc/self/fd") || sameEntry(info, "/proc/thread-self/fd")))
-    return -1;
-  return std::atoi(name.c_str());
-}
-
-// Follows links to the file they name and tells what is there; a link's text
-// that is relative counts from the link's directory. At most 40 links, as the
-// system allows. A link into the process file system is not followed: there
-// the entry is one of this process's descriptors (ownDescriptor, its number
-// in descriptor), or another of the kernel's (processFile).
-Found followLinks(std::string& path, struct stat& info, int& descriptor) {
-  for (int depth = 0; depth < 40; ++depth) {
-    if (::lstat(path.c_str(), &info) != 0)
-      return errno == ENOENT ? Found::nothing : Found::unusable;
-    std::string::size_type slash = path.find_last_of('/');
-    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    if (liesInProcessFiles(directory)) {
-      descriptor = ownDescriptorOf(directory, path.substr(slash == std::string::npos ? 0 : slash + 1));
-      return descriptor >= 0 ? Found::ownDescriptor : Found::processFile;
-    }
-    if (!S_ISLNK(info.st_mode))
-      return Found::file;
-    std::vector<char> text(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 256);
-    ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
-    if (length <= 0 || static_cast<std::size_t>(length) == text.size())
-      return Found::unusable;
-    std::string target(text.data(), static_cast<std::size_t>(length));
-    path = target[0] == '/' || slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
-  }
-  return Found::unusable;
-}
-
 // Six letters that make a temporary name unlikely to be taken; O_EXCL makes
 // sure that it is not.
 std::string randomSuffix() {
@@ -115,17 +58,25 @@ std::string randomSuffix() {
 
 // A new file beside the target, with the mode a new file gets (0666 less the
 // umask), or -1. Its name is the target's, cut so that the whole fits in the
-// longest name a directory takes (255 bytes).
-int createTemporary(const std::string& target, std::string& temporary) {
+// longest name a directory takes (255 bytes). The name is recorded for the
+// signal handlers before the file exists, so that no moment is left in which
+// a signal would leave it behind.
+int createTemporary(const std::string& target, std::string& temporary, int& slot) {
   std::string::size_type slash = target.find_last_of('/');
   std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   name = name.substr(0, 200);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = directory + "." + name + "." + randomSuffix();
+    slot = endingSignals::addTemporary(temporary);
     int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor >= 0 || errno != EEXIST)
+    if (descriptor >= 0)
       return descriptor;
+    const int failure = errno;
+    endingSignals::removeTemporary(slot);
+    slot = -1;
+    if (failure != EEXIST)
+      return -1;
   }
   return -1;
 }
@@ -144,10 +95,11 @@ void takeOwnerAndMode(int descriptor, const struct stat& file) {
 // A file that this user may not write is not replaced either, though its
 // directory would allow it. Where the directory cannot take the temporary
 // file, a file that may be written is written in place (direct).
-int openReplacement(const std::string& target, const struct stat& info, std::string& temporary, bool& direct) {
+int openReplacement(const std::string& target, const struct stat& info, std::string& temporary, int& slot,
+                    bool& direct) {
   if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
     return -1;
-  int descriptor = createTemporary(target, temporary);
+  int descriptor = createTemporary(target, temporary, slot);
   if (descriptor >= 0) {
     takeOwnerAndMode(descriptor, info);
     return descriptor;
@@ -157,20 +109,31 @@ int openReplacement(const std::string& target, const struct stat& info, std::str
   return ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
 }
 
-// A device or a named pipe cannot be replaced, only written to. A pipe that
-// no one reads fails to open rather than wait for a reader.
-int openDevice(const std::string& target) {
-  int descriptor = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor >= 0)
-    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+// Opened as any program opens them: a named pipe waits for its reader, unless
+// the run opened it when it started (holdNamedPipes).
+int openForWriting(const std::string& name) {
+  int descriptor;
+  do
+    descriptor = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+  while (descriptor < 0 && errno == EINTR);
   return descriptor;
+}
+
+// A device or a named pipe cannot be replaced, only written to.
+int openDevice(const std::string& target, const struct stat& info) {
+  if (S_ISFIFO(info.st_mode)) {
+    int held = heldNamedPipe(info);
+    if (held >= 0)
+      return held;
+  }
+  return openForWriting(target);
 }
 
 // A file that another process holds open is opened through the name it was
 // given, which the system resolves to the open file itself, and written in
 // place: truncated where it is a regular file.
 int openProcessFile(const std::string& name) {
-  int descriptor = openDevice(name);
+  int descriptor = openForWriting(name);
   struct stat info;
   if (descriptor >= 0 &&
       (::fstat(descriptor, &info) != 0 || (S_ISREG(info.st_mode) && ::ftruncate(descriptor, 0) != 0))) {
@@ -195,18 +158,19 @@ int duplicateOwnDescriptor(int descriptor) {
   return ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
 }
 
-Found findOutput(const std::string& name, std::string& path, struct stat& info, int& descriptor) {
-  path = name;
-  return name.empty() ? Found::unusable : followLinks(path, info, descriptor);
+// The stream of file(): every byte goes through AtomicFile::write, which
+// waits for a descriptor that is not ready.
+ssize_t writeThrough(void* file, const char* bytes, std::size_t count) {
+  return static_cast<ssize_t>(static_cast<AtomicFile*>(file)->write(bytes, count));
 }
 
 } // namespace
 
-bool isStreamOutput(const std::string& name) {
+bool isStream(const std::string& name) {
   std::string path;
   struct stat info;
   int descriptor = -1;
-  Found found = findOutput(name, path, info, descriptor);
+  Found found = findDestination(name, path, info, descriptor);
   return found == Found::ownDescriptor || found == Found::processFile ||
          (found == Found::file && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
 }
@@ -214,7 +178,7 @@ bool isStreamOutput(const std::string& name) {
 AtomicFile::AtomicFile(const std::string& target) {
   struct stat info;
   int own = -1;
-  Found found = findOutput(target, cTarget, info, own);
+  Found found = findDestination(target, cTarget, info, own);
   if (found == Found::unusable)
     return;
   if (found == Found::ownDescriptor) {
@@ -225,23 +189,21 @@ AtomicFile::AtomicFile(const std::string& target) {
     cDescriptor = openProcessFile(target);
   } else if (found == Found::nothing) {
     // A new file; where its directory cannot take one, there is none.
-    cDescriptor = createTemporary(cTarget, cTemporary);
+    cDescriptor = createTemporary(cTarget, cTemporary, cTemporarySlot);
   } else if (S_ISREG(info.st_mode)) {
-    cDescriptor = openReplacement(cTarget, info, cTemporary, cDirect);
+    cDescriptor = openReplacement(cTarget, info, cTemporary, cTemporarySlot, cDirect);
   } else if (!S_ISDIR(info.st_mode)) {
     cDirect = true;
-    cDescriptor = openDevice(cTarget);
+    cDescriptor = openDevice(cTarget, info);
   }
   if (cDescriptor < 0)
     cTemporary.clear();
-  if (!cTemporary.empty())
-    cTemporarySlot = endingSignals::addTemporary(cTemporary);
 }
 
 AtomicFile::~AtomicFile() {
   if (cFile != nullptr)
     std::fclose(cFile);
-  else if (cDescriptor >= 0)
+  if (cDescriptor >= 0)
     ::close(cDescriptor);
   if (!cTemporary.empty())
     ::unlink(cTemporary.c_str());
@@ -249,22 +211,15 @@ AtomicFile::~AtomicFile() {
 }
 
 std::FILE* AtomicFile::file() {
-  if (cFile == nullptr && cDescriptor >= 0)
-    cFile = ::fdopen(cDescriptor, "wb");
+  if (cFile == nullptr && cDescriptor >= 0) {
+    cookie_io_functions_t through = {nullptr, writeThrough, nullptr, nullptr};
+    cFile = ::fopencookie(this, "w", through);
+  }
   return cFile;
 }
 
 std::size_t AtomicFile::write(const void* bytes, std::size_t count) {
-  const char* next = static_cast<const char*>(bytes);
-  std::size_t written = 0;
-  while (cDescriptor >= 0 && written < count) {
-    ssize_t n = ::write(cDescriptor, next + written, count - written);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      break;
-    written += static_cast<std::size_t>(n);
-  }
+  std::size_t written = cDescriptor >= 0 ? writeAll(cDescriptor, bytes, count) : 0;
   if (written < count)
     cFailed = true;
   return written;
@@ -273,14 +228,14 @@ std::size_t AtomicFile::write(const void* bytes, std::size_t count) {
 bool AtomicFile::commit() {
   if (cDescriptor < 0)
     return false;
-  bool good = !cFailed;
+  bool good = true;
   if (cFile != nullptr) {
-    good = std::fflush(cFile) == 0 && !std::ferror(cFile) && good;
+    good = std::fflush(cFile) == 0 && !std::ferror(cFile);
     good = std::fclose(cFile) == 0 && good;
     cFile = nullptr;
-  } else {
-    good = ::close(cDescriptor) == 0 && good;
   }
+  good = !cFailed && good;
+  good = ::close(cDescriptor) == 0 && good;
   cDescriptor = -1;
   if (cDirect)
     return good;

@@ -135,6 +135,9 @@ int runProgram(const std::string& path, const std::vector<std::string>& argument
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   std::fflush(stdout);
+  // Inherited as ignored, SIGCHLD would have the system reap the child
+  // before the wait could take its status.
+  ::signal(SIGCHLD, SIG_DFL);
   sigset_t previous;
   endingSignals::beforeChild(previous);
   posix_spawnattr_t attributes;

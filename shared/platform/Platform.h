@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -103,11 +104,12 @@ std::vector<char> readWholeStream(std::FILE* file);
 // fewer after a failure.
 std::size_t writeCounted(std::FILE* file, const void* bytes, std::size_t count);
 
-// Whether an output of that name keeps every write that reaches it, one after
-// another, instead of being replaced by each complete file: a pipe, a named
-// pipe, a terminal or another device, and any of the program's own open
-// files (/dev/stdout), whatever lies behind it.
-bool isStreamOutput(const std::string& name);
+// Whether a name leads to a stream rather than a file: a pipe, a named pipe, a
+// terminal or another device, and any of the program's own open files
+// (/dev/stdout), whatever lies behind it. An output there keeps every write
+// that reaches it instead of being replaced by each complete file, and no
+// output may be named after such an input.
+bool isStream(const std::string& name);
 
 // Output files. Written through a temporary file beside the target, renamed
 // over it only when every write and the close succeeded, so that a failed run
@@ -119,14 +121,16 @@ bool isStreamOutput(const std::string& name);
 //   file lies beside that file, and the link stays;
 // - where the directory cannot take the temporary file, a target that may be
 //   written is written in place, every write and the close still checked;
-// - a device or a named pipe is written directly; a pipe without a reader
-//   fails to open instead of waiting;
-// - a name that leads to one of the program's own descriptors (/dev/stdout,
+// - a device or a named pipe is written directly; a named pipe waits for its
+//   reader, unless the run opened it when it started (holdNamedPipes);
+// - a name that leads to one of the descriptors the program was started with
+//   (/dev/stdout,
 //   /dev/stderr, /dev/fd/N, /proc/self/fd/N, /proc/<own pid>/fd/N, a link to
 //   one of these) is written through a duplicate of that descriptor, after
 //   what the program has buffered for its standard output and error, at the
 //   descriptor's position and never truncated; a descriptor not open for
-//   writing cannot be opened, and the descriptor stays open;
+//   writing cannot be opened, and the descriptor stays open; one that the
+//   program opened itself cannot be opened either;
 // - another name into the process file system (another process's open file)
 //   is opened through that name and written in place, truncated where it is
 //   a regular file;
@@ -136,7 +140,8 @@ bool isStreamOutput(const std::string& name);
 // A temporary file goes when a signal ends the program (EndingSignals.h).
 //
 // The bytes go either through file(), a stream, or through write(), straight
-// to the file; one writer uses one of the two.
+// to the file; one writer uses one of the two. Either waits for a descriptor
+// that is not ready rather than cut the output short.
 class AtomicFile {
 public:
   explicit AtomicFile(const std::string& target);
@@ -160,6 +165,46 @@ private:
   bool cDirect = false;
   bool cFailed = false;
 };
+
+// The start and the end of every program. startProgram, first thing in main:
+// the ending signals are handled from here on (EndingSignals.h), the
+// descriptors open now are recorded as the program's own, the run's files are
+// watched (beginRun), and standard output waits for a stream that is not
+// ready. endProgram ends the program with status, after standard output is
+// flushed: a write error there is reported on standard error and turns
+// status 0 into 1.
+void startProgram();
+[[noreturn]] void endProgram(int status);
+
+// The files of one run. No output may replace a file that the run has read,
+// nor another output of the run; streams are outside the rule.
+//
+// From beginRun on, every input file that is opened is recorded; a program
+// begins one run, a test or fuzz target that runs a whole command in its own
+// process begins one for each.
+void beginRun();
+// Whether the file that name leads to (links followed) was read by the run.
+bool isInputOfRun(const std::string& name);
+// The outputs of a run, told apart by the file each leads to: its device and
+// inode where it exists, its resolved name where it does not.
+class OutputNames {
+public:
+  // False when name leads to the same file as an output added before, whose
+  // place among the names added (0 for the first) is then in earlier. A
+  // stream is never the same file as another.
+  bool add(const std::string& name, std::size_t& earlier);
+
+private:
+  std::map<std::string, std::size_t> cKeys;
+  std::size_t cAdded = 0;
+};
+// Whether two names lead to the same file (see OutputNames).
+bool sameFile(const std::string& a, const std::string& b);
+// Opens, when the run starts, every named pipe among the outputs it names,
+// waiting for each pipe's reader; the outputs then go through these. However
+// the run ends, the system closes them, and no reader waits for an output
+// that never comes.
+void holdNamedPipes(const std::vector<std::string>& names);
 
 } // namespace platform
 

@@ -15,8 +15,6 @@ namespace {
 
 using namespace examples;
 
-const std::string kUnchanged = "(unchanged)";
-const std::string kErrorMap = "(the error map)";
 
 // blink's folder with older outputs beside its inputs, each "earlier" and its name.
 class EarlierOutputs {
@@ -29,7 +27,7 @@ public:
   const fs::path& folder() const { return cLinked.folder(); }
 
   // Every older output as it was, but those in changed, which hold the bytes
-  // given (kErrorMap: an error map); no other file added.
+  // given; no other file added.
   void expectOutputs(const std::set<std::string>& before, const std::map<std::string, std::string>& changed) const {
     EXPECT_EQ(filesIn(folder()), before) << "a file added or removed (a temporary file left?)";
     for (const char* name : {"blink.cof", "blink.map", "blink.cod", "blink.lst", "blink.hex"}) {
@@ -37,8 +35,6 @@ public:
       auto expected = changed.find(name);
       if (expected == changed.end())
         EXPECT_EQ(bytes, std::string("earlier ") + name);
-      else if (expected->second == kErrorMap)
-        EXPECT_EQ(bytes.find("Linker Error Map File"), bytes.find('\n') + 1) << name << ":\n" << bytes;
       else
         EXPECT_TRUE(bytes == expected->second) << name << " differs";
     }
@@ -51,10 +47,10 @@ private:
 std::string killedBy(int signal) { return "status " + std::to_string(128 + signal) + "\n"; }
 
 // Each program stopped where it would put a complete output in place (its
-// first, second or third), then sent a signal: the linker's error map after
-// the placement, its executable and its full map are written in this order,
-// quelm's listing before its COD file. The link shell passes the signal on to
-// the linker it waits for.
+// first or second), then sent a signal: the linker's executable and its full
+// map are written in this order, and the error map of the placement only when
+// a link fails; quelm's listing before its COD file. The link shell passes the
+// signal on to the linker it waits for.
 TEST(InterruptedRuns, ASignalLeavesNoTemporaryFileAndTheOlderOutputs) {
   const std::string executable = readFile(goldenFile("blink", ".cof").string());
   const std::string listing = readFile(goldenFile("blink", ".lst").string());
@@ -66,14 +62,14 @@ TEST(InterruptedRuns, ASignalLeavesNoTemporaryFileAndTheOlderOutputs) {
     std::map<std::string, std::string> changed;
   } cases[] = {
       {"_ostrel", link, {1, SIGTERM, false}, {}},
-      {"_ostrel", link, {2, SIGINT, false}, {{"blink.map", kErrorMap}}},
-      {"_ostrel", link, {3, SIGHUP, false}, {{"blink.map", kErrorMap}, {"blink.cof", executable}}},
+      {"_ostrel", link, {2, SIGINT, false}, {{"blink.cof", executable}}},
+      {"_ostrel", link, {2, SIGHUP, false}, {{"blink.cof", executable}}},
       {"quelm", "/q blink.cof", {1, SIGQUIT, false}, {{"blink.cof", executable}}},
       {"quelm", "/q blink.cof", {2, SIGTERM, false}, {{"blink.cof", executable}, {"blink.lst", listing}}},
       {"brask", "/q blink.cof", {1, SIGPIPE, false}, {{"blink.cof", executable}}},
       {"vandry", "/q /r leds.lib led.o", {1, SIGXFSZ, false}, {}},
-      {"ostrel", link, {2, SIGINT, true}, {{"blink.map", kErrorMap}}},
-      {"ostrel", link, {2, SIGTERM, true}, {{"blink.map", kErrorMap}}},
+      {"ostrel", link, {1, SIGINT, true}, {}},
+      {"ostrel", link, {2, SIGTERM, true}, {{"blink.cof", executable}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.arguments + ", " + strsignal(c.interruption.signal) +

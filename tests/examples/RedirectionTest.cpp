@@ -284,7 +284,8 @@ TEST(Redirections, ShellTakesSwitchValuesAsTheLinkerDoes) {
 
 // The converters read the executable from a file and name their outputs
 // after it: with the executable on a stream the shell links, starts neither,
-// says why and fails. No file is named after the stream.
+// says why on standard error and fails. No file is named after the stream,
+// and with /q the executable is all that standard output receives.
 TEST(Redirections, ShellWithTheExecutableOnAStream) {
   const std::string executable = readFile(goldenFile("blink", ".cof").string());
   const auto refusal = [](const std::string& name) {
@@ -296,10 +297,12 @@ TEST(Redirections, ShellWithTheExecutableOnAStream) {
     std::string output;
     std::map<std::string, std::string> added;
   } cases[] = {
-      {"\"$0\" blink.lkr /q /o /dev/stdout > out.cof", "", {{"out.cof", executable + refusal("/dev/stdout")}}},
-      {"\"$0\" blink.lkr /q /o /dev/stdout | cat > out.cof", "", {{"out.cof", executable + refusal("/dev/stdout")}}},
-      {"\"$0\" blink.lkr /q /o /dev/null", refusal("/dev/null"), {}},
-      {"\"$0\" blink.lkr /q /o out.fifo", refusal("out.fifo"), {}},
+      {"\"$0\" blink.lkr /q /o /dev/stdout > out.cof 2> note.txt", "",
+       {{"out.cof", executable}, {"note.txt", refusal("/dev/stdout")}}},
+      {"\"$0\" blink.lkr /q /o /dev/stdout 2> note.txt | cat > out.cof", "",
+       {{"out.cof", executable}, {"note.txt", refusal("/dev/stdout")}}},
+      {"\"$0\" blink.lkr /q /o /dev/null 2>&1", refusal("/dev/null"), {}},
+      {"\"$0\" blink.lkr /q /o out.fifo 2> note.txt", "", {{"note.txt", refusal("out.fifo")}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);

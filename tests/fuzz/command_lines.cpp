@@ -95,6 +95,7 @@ void shell(const std::vector<std::string>& arguments, const std::optional<Parser
   if (!linker)
     return;
   fuzz::check(switches.cOutputName == (linker->output.empty() ? "a.out" : linker->output));
+  fuzz::check(switches.cMapName == linker->map);
   fuzz::check(switches.cHexFormat == linker->hexFormat);
   fuzz::check(switches.cPageLength == linker->pageLength);
   fuzz::check(switches.cNoListing == linker->noListing);

@@ -24,6 +24,7 @@
 #include "CoffBuilder.h"
 #include "Error.h"
 #include "FuzzSupport.h"
+#include "Platform.h"
 
 namespace {
 
@@ -158,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz::writeFile("x.lib", before);
   Error::quiet((options & 0x40) != 0);
 
+  platform::beginRun();
   Archiver archiver;
   std::string err;
   check(archiver.AddCommand(command, "x.lib", members, err));

@@ -232,6 +232,7 @@ bool linkOnce(const std::vector<std::string>& inputs, const std::string& output,
   for (std::string& argument : arguments)
     argv.push_back(&argument[0]);
   argv.push_back(nullptr);
+  platform::beginRun();
   try {
     Linker linker;
     Parser parser;

@@ -47,6 +47,7 @@ std::string sequence(int n, int first = 0) {
 
 std::string executable(const std::vector<SectionContents>& sections, uint32_t code = kCore14, uint32_t romWidth = 14) {
   CoffBuilder coff;
+  coff.flags = 0x0002; // an executable
   coff.optionalHeader = CoffBuilder::OptionalHeader(0x5678, 0, code, romWidth, 8);
   for (const SectionContents& wanted : sections) {
     CoffBuilder::Section section(wanted.name, wanted.flags, wanted.bytes);

@@ -435,8 +435,6 @@ TEST_F(Vandry, LibraryTargetsOfEveryKind) {
        "ro/lib.lib", "Could not open library file 'ro/lib.lib' for writing.", {"ro dir 555"}},
       {"a directory", [&](const TempDir& d) { ::mkdir(d.file("lib.lib").c_str(), 0755); }, "lib.lib",
        "Could not open library file 'lib.lib' for writing.", {"lib.lib dir 755"}},
-      {"a pipe that no one reads", [&](const TempDir& d) { ::mkfifo(d.file("lib.lib").c_str(), 0644); }, "lib.lib",
-       "Could not open library file 'lib.lib' for writing.", {"lib.lib special"}},
       {"a device, through a link", [&](const TempDir& d) { ::symlink("/dev/null", d.file("null.lib").c_str()); },
        "null.lib", "", {"null.lib link /dev/null"}},
   };

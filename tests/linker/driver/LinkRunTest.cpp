@@ -242,22 +242,17 @@ TEST(LinkRun, CallGraphFailuresEndTheProgram) {
 }
 
 // A map that cannot be opened fails the link, which has written its
-// executable all the same. It is reported once: where the error map could not
-// open it, the full map does not try again; a stream is opened once, for the
-// full map (a named pipe that no one reads fails to open).
+// executable all the same. It is opened once, for the full map, and reported
+// once.
 TEST(LinkRun, AMapThatCannotBeOpenedFailsTheLinkAndIsReportedOnce) {
-  for (const char* map : {"missing/link.map", "fifo.map"}) {
-    SCOPED_TRACE(map);
-    LinkDirectory dir;
-    dir.writeObject("main.o", mainObject(Variation()));
-    dir.write("link.lkr", kCommands);
-    ASSERT_EQ(::mkfifo((dir.path() + "/fifo.map").c_str(), 0644), 0);
-    RunResult result = dir.link({"main.o", "link.lkr", "/m", map});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output,
-              banner() + "Error - Could not open map file '" + map + "' for writing.\nErrors    : 1\n\n");
-    EXPECT_TRUE(dir.exists("a.out"));
-  }
+  LinkDirectory dir;
+  dir.writeObject("main.o", mainObject(Variation()));
+  dir.write("link.lkr", kCommands);
+  RunResult result = dir.link({"main.o", "link.lkr", "/m", "missing/link.map"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output,
+            banner() + "Error - Could not open map file 'missing/link.map' for writing.\nErrors    : 1\n\n");
+  EXPECT_TRUE(dir.exists("a.out"));
 }
 
 // The executable goes where /o says, else to a.out.

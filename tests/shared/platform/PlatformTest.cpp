@@ -134,7 +134,7 @@ TEST(Platform, OwnDescriptorsAreWrittenThrough) {
   std::string expected = "older;";
   for (const std::string& name : {"/proc/self/fd/" + descriptor, "/dev/fd/" + descriptor,
                                   "/proc/" + std::to_string(::getpid()) + "/fd/" + descriptor, dir.file("link.map")}) {
-    EXPECT_TRUE(platform::isStreamOutput(name)) << name;
+    EXPECT_TRUE(platform::isStream(name)) << name;
     platform::AtomicFile out(name);
     ASSERT_TRUE(out.opened()) << name;
     EXPECT_EQ(out.write(name.data(), name.size()), name.size());
@@ -213,7 +213,7 @@ TEST(Platform, OtherProcessesOpenFilesAreOpenedByName) {
   RunResult run = runInChild([&] {
     ::close(file); // the child's own copy: the name is its parent's
     platform::AtomicFile out(name);
-    std::_Exit(platform::isStreamOutput(name) && out.opened() && out.write("new", 3) == 3 && out.commit() ? 0 : 1);
+    std::_Exit(platform::isStream(name) && out.opened() && out.write("new", 3) == 3 && out.commit() ? 0 : 1);
   });
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(readFile(kept), "new");
@@ -237,7 +237,7 @@ TEST(Platform, StreamOutputs) {
       {"/proc/self/fd/1", true},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(platform::isStreamOutput(c.name), c.stream) << c.name;
+    EXPECT_EQ(platform::isStream(c.name), c.stream) << c.name;
 }
 
 TEST(Platform, WholeFilesAreReadAtOnce) {
