@@ -3,13 +3,13 @@
 #include "Error.h"
 
 std::string RunOutputs::refusal(const std::string& kind, const std::string& name) {
-  cKinds.push_back(kind);
-  const std::string refused = "Could not write " + kind + " '" + name + "': ";
+  const std::string output = kind + " '" + name + "'";
+  cOutputs.push_back(output);
   if (platform::isInputOfRun(name))
-    return refused + "it is a file that this run reads.";
+    return "Could not write " + output + ": it is a file that this run reads.";
   std::size_t earlier = 0;
   if (!cNames.add(name, earlier))
-    return refused + "it is also the " + cKinds[earlier] + ".";
+    return "Could not write " + output + ": it is also the " + cOutputs[earlier] + ".";
   return std::string();
 }
 

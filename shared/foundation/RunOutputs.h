@@ -19,7 +19,7 @@ public:
 
 private:
   platform::OutputNames cNames;
-  std::vector<std::string> cKinds;
+  std::vector<std::string> cOutputs; // each output's kind and name, as added
 };
 
 #endif

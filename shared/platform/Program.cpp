@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <streambuf>
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "Destination.h"
@@ -51,10 +53,27 @@ void takeOverStandardOutput() {
   std::cout.rdbuf(new ThroughStandardOutput);
 }
 
+// A standard descriptor that the program was started without would go to the
+// first file the program opens, and its messages into that file. Each is held
+// by a file open for reading only, so that a write there fails, as it would
+// have failed on the closed descriptor.
+void occupyClosedStandardDescriptors() {
+  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+    if (::fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF)
+      continue;
+    int opened = ::open("/dev/null", O_RDONLY);
+    if (opened >= 0 && opened != descriptor) {
+      ::dup2(opened, descriptor);
+      ::close(opened);
+    }
+  }
+}
+
 } // namespace
 
 void startProgram() {
   recordStartingDescriptors();
+  occupyClosedStandardDescriptors();
   endingSignals::install();
   beginRun();
   takeOverStandardOutput();

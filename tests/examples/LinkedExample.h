@@ -5,9 +5,16 @@
 // golden outputs, and a copy of a folder to link in.
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "RunProgram.h"
 #include "Version.h"
@@ -60,6 +67,67 @@ private:
   TempDir cRoot;
   std::string cName;
   fs::path cFolder;
+};
+
+const std::string kNotCompared = "(not compared)";
+
+inline std::string banner(const char* program) { return std::string(program) + "\n" + Version::notice() + "\n"; }
+inline std::string errorsLine(int errors) { return "Errors    : " + std::to_string(errors) + "\n\n"; }
+
+// bash runs command in folder, "$0" being the program of the build, with the
+// clock fixed; the pipeline fails where the program fails.
+inline RunResult runUnderBash(const std::string& program, const std::string& command, const fs::path& folder) {
+  return runProgramAtFixedTime("/bin/bash", {"-o", "pipefail", "-c", command, binDirectory() + "/" + program},
+                               folder.string());
+}
+
+// The files that a run added to the folder, with their bytes.
+inline std::map<std::string, std::string> addedFiles(const fs::path& folder, const std::set<std::string>& before) {
+  std::map<std::string, std::string> added;
+  for (const std::string& name : filesIn(folder))
+    if (before.count(name) == 0)
+      added[name] = readFile((folder / name).string());
+  return added;
+}
+
+// Exactly the files expected were added, each with its bytes (but those
+// marked kNotCompared).
+inline void expectAdded(const std::map<std::string, std::string>& added,
+                        const std::map<std::string, std::string>& expected) {
+  std::set<std::string> names, expectedNames;
+  for (const auto& file : added)
+    names.insert(file.first);
+  for (const auto& file : expected) {
+    expectedNames.insert(file.first);
+    if (file.second != kNotCompared && added.count(file.first) != 0) {
+      EXPECT_TRUE(added.at(file.first) == file.second) << file.first << " differs";
+    }
+  }
+  EXPECT_EQ(names, expectedNames);
+}
+
+// A named pipe's reader, opened before the run; what the run sent it.
+class FifoReader {
+public:
+  explicit FifoReader(const fs::path& fifo) {
+    EXPECT_EQ(::mkfifo(fifo.string().c_str(), 0644), 0);
+    cReader = ::open(fifo.string().c_str(), O_RDONLY | O_NONBLOCK);
+    EXPECT_GE(cReader, 0);
+  }
+  ~FifoReader() { ::close(cReader); }
+  FifoReader(const FifoReader&) = delete;
+  FifoReader& operator=(const FifoReader&) = delete;
+  std::string received() {
+    std::string bytes;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(cReader, buffer, sizeof buffer)) > 0)
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    return bytes;
+  }
+
+private:
+  int cReader = -1;
 };
 
 } // namespace examples

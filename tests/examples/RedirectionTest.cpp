@@ -22,38 +22,6 @@ namespace {
 
 using namespace examples;
 
-const std::string kNotCompared = "(not compared)";
-
-std::string banner(const char* program) { return std::string(program) + "\n" + Version::notice() + "\n"; }
-std::string errorsLine(int errors) { return "Errors    : " + std::to_string(errors) + "\n\n"; }
-
-RunResult runUnderBash(const std::string& program, const std::string& command, const fs::path& folder) {
-  return runProgramAtFixedTime("/bin/bash", {"-o", "pipefail", "-c", command, binDirectory() + "/" + program},
-                               folder.string());
-}
-
-// The files that a run added to the folder, with their bytes.
-std::map<std::string, std::string> addedFiles(const fs::path& folder, const std::set<std::string>& before) {
-  std::map<std::string, std::string> added;
-  for (const std::string& name : filesIn(folder))
-    if (before.count(name) == 0)
-      added[name] = readFile((folder / name).string());
-  return added;
-}
-
-void expectAdded(const std::map<std::string, std::string>& added, const std::map<std::string, std::string>& expected) {
-  std::set<std::string> names, expectedNames;
-  for (const auto& file : added)
-    names.insert(file.first);
-  for (const auto& file : expected) {
-    expectedNames.insert(file.first);
-    if (file.second != kNotCompared && added.count(file.first) != 0) {
-      EXPECT_TRUE(added.at(file.first) == file.second) << file.first << " differs";
-    }
-  }
-  EXPECT_EQ(names, expectedNames);
-}
-
 // Standard output, whether a pipe, a new file ('>') or a file that is added
 // to ('>>'), receives the same bytes, in the order the program wrote them:
 // its banner, each output sent there, its summary.
@@ -138,6 +106,70 @@ TEST(Redirections, OwnDescriptorsOtherThanStandardOutput) {
   }
 }
 
+// A parent that hands standard output over as a non-blocking open file and
+// reads it only a second later: the program waits for room, and every byte
+// arrives in order, though the executable is larger than a pipe holds.
+TEST(Redirections, ANonBlockingPipeReadLate) {
+  LinkedExample linked("blink");
+  std::string commands = readFile(linked.path(".lkr"));
+  const std::string lastPage = "START=0x1800 END=0x1FFF";
+  commands.replace(commands.find(lastPage), lastPage.size(), "START=0x1800 END=0x3FFFF FILL=0x3FFF");
+  writeFile((linked.folder() / "large.lkr").string(), commands);
+  RunResult files = runProgramAtFixedTime("_ostrel", {"large.lkr", "/q", "/o", "large.cof", "/m", "large.map"},
+                                          linked.folder().string());
+  ASSERT_EQ(files.status, 0);
+  const std::string executable = readFile((linked.folder() / "large.cof").string());
+  const std::string map = readFile((linked.folder() / "large.map").string());
+  ASSERT_GT(executable.size(), 65536u);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string received;
+  } cases[] = {
+      {{"large.lkr", "/q", "/o", "/dev/stdout"}, executable},
+      {{"large.lkr", "/o", "/dev/stdout", "/m", "/dev/stdout"}, banner(Version::linker()) + executable + map + errorsLine(0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    RunResult run = runProgramWithLateReader("_ostrel", c.arguments, linked.folder().string(), 1000);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.size(), c.received.size());
+    EXPECT_TRUE(run.output == c.received) << "standard output differs";
+  }
+}
+
+// Standard output is part of the result: a write error there is reported on
+// standard error and fails the run, found at the latest when the program
+// flushes it before it ends. A program that prints nothing (/q) has nothing
+// to lose. A reader that goes away still ends the program by SIGPIPE.
+TEST(Redirections, AWriteErrorOnStandardOutputFailsTheRun) {
+  const std::string lost = "Error - Could not write standard output.\n";
+  const struct {
+    const char* program;
+    std::string command;
+    std::string output;
+    std::string errors;
+  } cases[] = {
+      {"_ostrel", "\"$0\" blink.lkr /o b.cof > /dev/full", "status 1\n", lost},
+      {"_ostrel", "\"$0\" blink.lkr /q /o b.cof > /dev/full", "status 0\n", ""},
+      {"_ostrel", "\"$0\" blink.lkr /o b.cof >&-", "status 1\n", lost},
+      {"_ostrel", "\"$0\" blink.lkr /o b.cof | true; echo \"${PIPESTATUS[0]}\" >&2", "status 0\n", "141\n"},
+      {"ostrel", "\"$0\" blink.lkr /o b.cof > /dev/full", "status 1\n", lost},
+      {"quelm", "\"$0\" b.cof > /dev/full", "status 1\n", lost},
+      {"brask", "\"$0\" b.cof > /dev/full", "status 1\n", lost},
+      {"vandry", "\"$0\" /t leds.lib > /dev/full", "status 1\n", lost},
+      {"vandry", "\"$0\" > /dev/full", "status 255\n", lost}, // the help screen
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    LinkedExample linked("blink");
+    writeFile((linked.folder() / "b.cof").string(), readFile(goldenFile("blink", ".cof").string()));
+    RunResult run = runUnderBash(c.program, "{ " + c.command + "; } 2> errors.txt; echo \"status $?\"",
+                                 linked.folder());
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(readFile((linked.folder() / "errors.txt").string()), c.errors);
+  }
+}
+
 // A socket on standard output takes the map as a pipe does.
 TEST(Redirections, SocketOnStandardOutput) {
   LinkedExample linked("blink");
@@ -202,55 +234,6 @@ TEST(Redirections, OutputsThroughStandardOutputAndPipes) {
   }
 }
 
-// A named pipe's reader, opened before the run (a pipe without a reader is
-// refused, not waited for); what the run sent it.
-class FifoReader {
-public:
-  explicit FifoReader(const fs::path& fifo) {
-    EXPECT_EQ(::mkfifo(fifo.string().c_str(), 0644), 0);
-    cReader = ::open(fifo.string().c_str(), O_RDONLY | O_NONBLOCK);
-    EXPECT_GE(cReader, 0);
-  }
-  ~FifoReader() { ::close(cReader); }
-  std::string received() {
-    std::string bytes;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(cReader, buffer, sizeof buffer)) > 0)
-      bytes.append(buffer, static_cast<std::size_t>(n));
-    return bytes;
-  }
-
-private:
-  int cReader = -1;
-};
-
-// A named pipe that is read gets the map once, the full one.
-TEST(Redirections, NamedPipeGetsTheMapOnce) {
-  LinkedExample linked("blink");
-  FifoReader reader(linked.folder() / "map.fifo");
-  RunResult run = runProgramAtFixedTime("_ostrel", {"blink.lkr", "/q", "/m", "map.fifo"}, linked.folder().string());
-  EXPECT_EQ(run.status, 0);
-  const std::string received = reader.received();
-  EXPECT_TRUE(received == readFile(goldenFile("blink", ".map").string())) << "the map as received:\n" << received;
-}
-
-// A link that fails after the placement sends the reader of a named pipe the
-// error map of the placement, once, at its end: what a regular file holds
-// after the same link. The reader never waits for a map that does not come.
-TEST(Redirections, NamedPipeGetsTheErrorMapOfALateFailure) {
-  LinkedExample linked("blink");
-  FifoReader reader(linked.folder() / "map.fifo");
-  RunResult run = runUnderBash("_ostrel",
-                               "\"$0\" blink.lkr /q /m map.fifo /o missing/blink.cof; first=$?; "
-                               "\"$0\" blink.lkr /q /m file.map /o missing/blink.cof; echo \"$first $?\"",
-                               linked.folder());
-  EXPECT_EQ(run.output, "1 1\n");
-  const std::string received = reader.received();
-  EXPECT_NE(received.find("Linker Error Map File"), std::string::npos) << received;
-  EXPECT_TRUE(received == readFile((linked.folder() / "file.map").string())) << received;
-}
-
 // The link shell takes the value of every switch that has one as the linker
 // does, whatever it begins with: /l /opt is a search directory, not /o pt.
 TEST(Redirections, ShellTakesSwitchValuesAsTheLinkerDoes) {
@@ -278,6 +261,39 @@ TEST(Redirections, ShellTakesSwitchValuesAsTheLinkerDoes) {
     RunResult run = runUnderBash("ostrel", "\"$0\" blink.lkr " + c.arguments, linked.folder());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, cleanChain());
+    expectAdded(addedFiles(linked.folder(), before), c.added);
+  }
+}
+
+// The shell passes /q on to the converters exactly when the linker is quiet,
+// and waits for its children though it was started with SIGCHLD ignored.
+TEST(Redirections, ShellQuietAsTheLinkerAndWithSigchldIgnored) {
+  const std::string executable = readFile(goldenFile("blink", ".cof").string());
+  const std::string map = readFile(goldenFile("blink", ".map").string());
+  const std::map<std::string, std::string> converted = {
+      {"out.cof", executable}, {"out.cod", kNotCompared}, {"out.lst", kNotCompared}, {"out.hex", kNotCompared}};
+  auto with = [&](const std::string& name, const std::string& bytes) {
+    std::map<std::string, std::string> files = converted;
+    files[name] = bytes;
+    return files;
+  };
+  const struct {
+    std::string command;
+    std::string output;
+    std::map<std::string, std::string> added;
+  } cases[] = {
+      {"\"$0\" blink.lkr /o out.cof /m -q", "", with("-q", map)},
+      {"\"$0\" blink.lkr /o out.cof /l -q", "", converted},
+      {"\"$0\" blink.lkr /o out.cof /k -Q", "", converted},
+      {"trap '' CHLD; \"$0\" blink.lkr /o out.cof", cleanChain(), converted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    LinkedExample linked("blink");
+    const std::set<std::string> before = filesIn(linked.folder());
+    RunResult run = runUnderBash("ostrel", c.command, linked.folder());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, c.output);
     expectAdded(addedFiles(linked.folder(), before), c.added);
   }
 }

@@ -236,22 +236,63 @@ TEST_F(Vandry, MemberArgumentsByWholeNameThenFileName) {
   EXPECT_EQ(readFile(dir.file("b.o")), b) << "extracted under its stored name";
 }
 
+// Every member is checked before the first is extracted: none may leave the
+// working directory, replace the library, or be replaced by another member.
 TEST_F(Vandry, ExtractionStaysInTheWorkingDirectory) {
   const struct {
     const char* name;
     std::string storedName;
-  } cases[] = {{"climbs out", ".."}, {"empty", ""}};
+    std::string why;
+  } cases[] = {
+      {"climbs out", "..", "its name leads outside the current directory."},
+      {"empty", "", "its name leads outside the current directory."},
+      {"the library itself", "bad.lib", "it would replace the library, which this run reads."},
+      {"the name of another member", "a.o", "another member is extracted to the same file."},
+  };
   for (const auto& c : cases) {
     TempDir out;
-    writeFile(out.file("bad.lib"), library({{"a.o", a}, {c.storedName, b}}));
+    const std::string bad = library({{"a.o", a}, {c.storedName, b}});
+    writeFile(out.file("bad.lib"), bad);
     RunResult result = runProgram("vandry", {"/x", "bad.lib"}, out.path());
     EXPECT_EQ(result.output,
-              banner() + failure("Member '" + c.storedName +
-                                 "' of library 'bad.lib' cannot be extracted: its name leads outside the current "
-                                 "directory."))
+              banner() + failure("Member '" + c.storedName + "' of library 'bad.lib' cannot be extracted: " + c.why))
         << c.name;
     EXPECT_EQ(result.status, 1) << c.name;
     EXPECT_FALSE(platform::pathExists(out.file("a.o"))) << c.name << ": nothing is extracted";
+    EXPECT_EQ(readFile(out.file("bad.lib")), bad) << c.name;
+  }
+  // A member named twice is one output.
+  TempDir out;
+  writeFile(out.file("good.lib"), library({{"a.o", a}}));
+  RunResult twice = runProgram("vandry", {"/q", "/x", "good.lib", "a.o", "a.o"}, out.path());
+  EXPECT_EQ(twice.status, 0);
+  EXPECT_EQ(readFile(out.file("a.o")), a);
+}
+
+// The library that create or replace writes may not be one of its member files.
+TEST_F(Vandry, TheLibraryIsNoMemberFile) {
+  const std::string old = library({{"b.o", b}});
+  const struct {
+    const char* command;
+    const char* link;   // a link to make first, as "name target"
+    std::string member; // the member file that is the library
+  } cases[] = {{"/c", "x.lib a.o", "a.o"}, {"/r", "m.o x.lib", "m.o"}};
+  for (const auto& c : cases) {
+    TempDir work;
+    writeFile(work.file("a.o"), a);
+    writeFile(work.file("x.lib"), old);
+    std::string link = c.link;
+    const std::string name = link.substr(0, link.find(' ')), target = link.substr(link.find(' ') + 1);
+    ::unlink(work.file(name).c_str());
+    ASSERT_EQ(::symlink(target.c_str(), work.file(name).c_str()), 0);
+    const std::string before = readFile(work.file("x.lib"));
+    RunResult result = runProgram("vandry", {c.command, "x.lib", c.member}, work.path());
+    EXPECT_EQ(result.output,
+              banner() + failure("Could not write library file 'x.lib': it is a file that this run reads."))
+        << c.command;
+    EXPECT_EQ(result.status, 1) << c.command;
+    EXPECT_EQ(readFile(work.file("x.lib")), before) << c.command;
+    EXPECT_EQ(readFile(work.file("a.o")), a) << c.command;
   }
 }
 

@@ -142,6 +142,13 @@ TEST(LinkShell, ConvertersReceiveTheirSwitchesAndTheExecutable) {
       {{"/a", "inhx32"}, {"a.out"}, {"/a", "inhx32", "a.out"}},
       {{"", "/", "-"}, {"a.out"}, {"a.out"}},
       {{"/q", "-q", "/Q"}, {"/q", "a.out"}, {"/q", "a.out"}},
+      // Quiet as the linker is quiet: an argument that is exactly the switch,
+      // a switch's value included.
+      {{"/m", "-q"}, {"/q", "a.out"}, {"/q", "a.out"}},
+      {{"/l", "-q", "/v"}, {"/v", "/q", "a.out"}, {"/v", "/q", "a.out"}},
+      {{"/k", "-Q", "/o", "out.cof"}, {"/q", "out.cof"}, {"/q", "out.cof"}},
+      {{"/o", "/q"}, {"/q", "/q"}, {"/q", "/q"}},
+      {{"/m/q", "/l-q"}, {"a.out"}, {"a.out"}},
       // A value switch as the last argument has an empty value.
       {{"/a"}, {"a.out"}, {"/a", "", "a.out"}},
       {{"/n"}, {"/n", "", "a.out"}, {"a.out"}},

@@ -30,12 +30,17 @@ std::string readAll(int descriptor) {
   return text;
 }
 
-RunResult runForked(const std::function<void()>& inChild) {
+// The child's standard output is a pipe, read from the start; a late reader
+// starts only after lateReader milliseconds, and the child's end is then a
+// non-blocking open file.
+RunResult runForked(const std::function<void()>& inChild, int lateReader = 0) {
   std::fflush(stdout);
   std::cout.flush();
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0)
     throw std::runtime_error("pipe failed");
+  if (lateReader > 0)
+    ::fcntl(pipeEnds[1], F_SETFL, ::fcntl(pipeEnds[1], F_GETFL) | O_NONBLOCK);
   pid_t child = ::fork();
   if (child < 0)
     throw std::runtime_error("fork failed");
@@ -49,6 +54,8 @@ RunResult runForked(const std::function<void()>& inChild) {
     std::_Exit(0);
   }
   ::close(pipeEnds[1]);
+  if (lateReader > 0)
+    ::usleep(static_cast<useconds_t>(lateReader) * 1000);
   RunResult result;
   result.output = readAll(pipeEnds[0]);
   ::close(pipeEnds[0]);
@@ -157,7 +164,7 @@ void preloadAtFixedTime(const char* libraries) {
 }
 
 RunResult execute(const std::string& program, const std::vector<std::string>& arguments,
-                  const std::string& workingDirectory, bool fixedTime) {
+                  const std::string& workingDirectory, bool fixedTime, int lateReader = 0) {
   std::string path = programPath(program);
   return runForked([&] {
     if (fixedTime) {
@@ -168,7 +175,7 @@ RunResult execute(const std::string& program, const std::vector<std::string>& ar
       std::_Exit(126);
     ::execv(path.c_str(), argv.data());
     std::_Exit(127);
-  });
+  }, lateReader);
 }
 
 } // namespace
@@ -181,6 +188,11 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 RunResult runProgramAtFixedTime(const std::string& program, const std::vector<std::string>& arguments,
                                 const std::string& workingDirectory) {
   return execute(program, arguments, workingDirectory, true);
+}
+
+RunResult runProgramWithLateReader(const std::string& program, const std::vector<std::string>& arguments,
+                                   const std::string& workingDirectory, int milliseconds) {
+  return execute(program, arguments, workingDirectory, true, milliseconds);
 }
 
 namespace {

@@ -24,6 +24,12 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 RunResult runProgramAtFixedTime(const std::string& program, const std::vector<std::string>& arguments,
                                 const std::string& workingDirectory = std::string());
 
+// The same at the fixed time, with standard output a pipe whose open file is
+// non-blocking, as some parents hand it out, and whose reader starts only
+// after the milliseconds given.
+RunResult runProgramWithLateReader(const std::string& program, const std::vector<std::string>& arguments,
+                                   const std::string& workingDirectory, int milliseconds);
+
 // Runs body in a forked child with standard output captured; a body that
 // returns ends the child with status 0. This is how code that ends the process
 // (Error::terminate, fatal reports) is tested.

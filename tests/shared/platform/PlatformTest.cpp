@@ -240,6 +240,75 @@ TEST(Platform, StreamOutputs) {
     EXPECT_EQ(platform::isStream(c.name), c.stream) << c.name;
 }
 
+// Two names are the same file when they lead to it, links followed: by device
+// and inode where it exists, by its resolved name where it does not. Streams
+// are never the same file as another.
+TEST(Platform, NamesOfTheSameFile) {
+  TempDir dir;
+  writeFile(dir.file("file"), "");
+  ASSERT_EQ(::symlink("file", dir.file("link").c_str()), 0);
+  ASSERT_EQ(::link(dir.file("file").c_str(), dir.file("hard").c_str()), 0);
+  ASSERT_EQ(::symlink("new", dir.file("to-new").c_str()), 0);
+  ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
+  const struct {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {dir.file("file"), dir.file("link"), true},         {dir.file("file"), dir.file("hard"), true},
+      {dir.file("file"), dir.file("sub/../file"), true},  {dir.file("new"), dir.file("./sub/../new"), true},
+      {dir.file("new"), dir.file("to-new"), true},        {dir.file("new"), dir.file("other"), false},
+      {dir.file("file"), dir.file("new"), false},         {dir.file("fifo"), dir.file("fifo"), false},
+      {"/dev/stdout", "/dev/stdout", false},              {dir.path(), dir.path(), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::sameFile(c.a, c.b), c.same) << c.a << " " << c.b;
+    platform::OutputNames names;
+    std::size_t earlier = 99;
+    names.add("unrelated", earlier);
+    names.add(c.a, earlier);
+    EXPECT_EQ(names.add(c.b, earlier), !c.same) << c.a << " " << c.b;
+    if (c.same) {
+      EXPECT_EQ(earlier, 1u) << c.a << " " << c.b;
+    }
+  }
+}
+
+// From the start of a run, every file read is one of its inputs, however it
+// is named later.
+TEST(Platform, TheRunRecordsItsInputs) {
+  TempDir dir;
+  writeFile(dir.file("read"), "x");
+  writeFile(dir.file("unread"), "y");
+  ASSERT_EQ(::symlink("read", dir.file("link").c_str()), 0);
+  platform::beginRun();
+  std::vector<char> bytes;
+  ASSERT_TRUE(platform::readWholeFile(dir.file("read"), bytes));
+  EXPECT_TRUE(platform::isInputOfRun(dir.file("read")));
+  EXPECT_TRUE(platform::isInputOfRun(dir.file("link")));
+  EXPECT_FALSE(platform::isInputOfRun(dir.file("unread")));
+  EXPECT_FALSE(platform::isInputOfRun(dir.file("missing")));
+  platform::beginRun();
+  EXPECT_FALSE(platform::isInputOfRun(dir.file("read"))) << "a new run has read nothing yet";
+}
+
+// Only the descriptors open when the program started are its own: a name
+// that leads to one it opened since (a temporary file) is not written.
+TEST(Platform, OnlyStartingDescriptorsAreTheProgramsOwn) {
+  RunResult run = runInChild([] {
+    platform::startProgram();
+    int ends[2];
+    if (::pipe(ends) != 0)
+      std::_Exit(2);
+    platform::AtomicFile opened("/dev/fd/" + std::to_string(ends[1]));
+    platform::AtomicFile starting("/dev/stdout");
+    std::printf("%d %d\n", opened.opened() ? 1 : 0, starting.opened() ? 1 : 0);
+    platform::endProgram(0);
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "0 1\n");
+}
+
 TEST(Platform, WholeFilesAreReadAtOnce) {
   TempDir dir;
   std::string large(200001, '\0');

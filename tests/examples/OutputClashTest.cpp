@@ -1,0 +1,140 @@
+// Outputs that would replace a file the run reads, or another output of the
+// run, or that would be named after a stream: each program refuses before it
+// writes anything, says why, ends with status 1 and leaves every file as it
+// was. The converters take only executables.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "LinkedExample.h"
+
+namespace {
+
+using namespace examples;
+
+// Every file of the folder, with its bytes (a link's, those of the file it
+// names; a dangling link's, empty).
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : filesIn(folder))
+    files[name] = fs::is_regular_file(folder / name) ? readFile((folder / name).string()) : std::string();
+  return files;
+}
+
+std::string failure(const char* program, const std::string& message) {
+  return banner(program) + "Error - " + message + "\n" + errorsLine(1);
+}
+
+const std::string kStreamInput =
+    "Coff file '/dev/stdin' is a stream, not a file: the output file names are made from the input file's name.";
+
+TEST(OutputClashes, RefusedBeforeAnythingIsWritten) {
+  const char* const linker = Version::linker();
+  const char* const quelm = Version::coff2cod();
+  const char* const brask = Version::coff2hex();
+  const struct {
+    const char* program;
+    std::string setup; // bash, before the folder is looked at
+    std::string command;
+    std::string output; // standard output
+    std::string errors; // standard error
+  } cases[] = {
+      {"_ostrel", "", "\"$0\" blink.lkr /o main.o",
+       failure(linker, "Could not write output file 'main.o': it is a file that this run reads."), ""},
+      {"_ostrel", "", "\"$0\" blink.lkr /o flash.o",
+       failure(linker, "Could not write output file 'flash.o': it is a file that this run reads."), ""},
+      {"_ostrel", "", "\"$0\" blink.lkr /m blink.lkr /o b.cof",
+       failure(linker, "Could not write map file 'blink.lkr': it is a file that this run reads."), ""},
+      {"_ostrel", "", "\"$0\" blink.lkr /m leds.lib /o b.cof",
+       failure(linker, "Could not write map file 'leds.lib': it is a file that this run reads."), ""},
+      {"_ostrel", "ln -s main.o link.cof", "\"$0\" blink.lkr /o link.cof",
+       failure(linker, "Could not write output file 'link.cof': it is a file that this run reads."), ""},
+      {"_ostrel", "", "\"$0\" blink.lkr /o same.x /m same.x",
+       failure(linker, "Could not write map file 'same.x': it is also the output file 'same.x'."), ""},
+      {"_ostrel", "mkdir sub", "\"$0\" blink.lkr /o sub/../x.cof /m ./x.cof",
+       failure(linker, "Could not write map file './x.cof': it is also the output file 'sub/../x.cof'."), ""},
+      // The shell, before it starts the linker: its converters would replace the map.
+      {"ostrel", "", "\"$0\" blink.lkr /o out.cof /m out.cod", "",
+       "Error - Could not write map file 'out.cod': it is also the Cod file 'out.cod'.\n"},
+      {"ostrel", "", "\"$0\" blink.lkr /q /o out.cof /m out.lst", "",
+       "Error - Could not write map file 'out.lst': it is also the list file 'out.lst'.\n"},
+      {"ostrel", "", "\"$0\" blink.lkr /o out.cof /a INHX8S /m out.hxh", "",
+       "Error - Could not write map file 'out.hxh': it is also the hex file 'out.hxh'.\n"},
+      {"brask", "cp blink.cof x.hex", "\"$0\" x.hex",
+       failure(brask, "Could not write hex file 'x.hex': it is a file that this run reads."), ""},
+      {"brask", "ln -s blink.hxl blink.hxh", "\"$0\" /a INHX8S blink.cof",
+       failure(brask, "Could not write hex file 'blink.hxh': it is also the hex file 'blink.hxl'."), ""},
+      {"quelm", "cp blink.cof x.cod", "\"$0\" x.cod",
+       failure(quelm, "Could not write Cod file 'x.cod': it is a file that this run reads."), ""},
+      {"quelm", "ln -s blink.cod blink.lst", "\"$0\" blink.cof",
+       failure(quelm, "Could not write Cod file 'blink.cod': it is also the list file 'blink.lst'."), ""},
+      // Converters on what is no executable file.
+      {"brask", "", "\"$0\" main.o",
+       failure(brask, "Coff file 'main.o' is not an executable: its file header lacks the executable flag."), ""},
+      {"quelm", "", "\"$0\" main.o",
+       failure(quelm, "Coff file 'main.o' is not an executable: its file header lacks the executable flag."), ""},
+      {"brask", "", "\"$0\" /dev/stdin < blink.cof", failure(brask, kStreamInput), ""},
+      {"quelm", "", "\"$0\" /dev/stdin < blink.cof", failure(quelm, kStreamInput), ""},
+      {"quelm", "", "cat blink.cof | \"$0\" /q /dev/stdin", "", ""},
+      // A descriptor the program opened itself (the temporary file of the
+      // low half) is not one of its own outputs.
+      {"brask", "ln -s /dev/fd/3 z.hxh; cp blink.cof z.cof", "\"$0\" /a INHX8S z.cof 3>&-",
+       failure(brask, "Could not open hex file 'z.hxh' for writing."), ""},
+      {"brask", "ln -s /dev/stdout z.hxh; cp blink.cof z.cof", "\"$0\" /q /a INHX8S z.cof >&-", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + ": " + c.setup + "; " + c.command);
+    LinkedExample linked("blink");
+    writeFile((linked.folder() / "blink.cof").string(), readFile(goldenFile("blink", ".cof").string()));
+    if (!c.setup.empty()) {
+      ASSERT_EQ(runUnderBash(c.program, c.setup, linked.folder()).status, 0);
+    }
+    const std::map<std::string, std::string> before = snapshot(linked.folder());
+    RunResult run = runUnderBash(c.program, c.command + " 2> errors.txt", linked.folder());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(readFile((linked.folder() / "errors.txt").string()), c.errors);
+    std::map<std::string, std::string> after = snapshot(linked.folder());
+    after.erase("errors.txt");
+    EXPECT_TRUE(after == before) << "a file was added, removed or changed";
+  }
+  for (const char* extension : {".hex", ".cod", ".lst"})
+    EXPECT_FALSE(fs::exists(std::string("/dev/stdin") + extension)) << extension;
+}
+
+// The shell's map may take a name that its converters leave alone: the
+// listing's under /d, the single HEX file's beside an INHX8S pair.
+TEST(OutputClashes, TheShellsMapBesideWhatTheConvertersWrite) {
+  const std::string executable = readFile(goldenFile("blink", ".cof").string());
+  const std::string map = readFile(goldenFile("blink", ".map").string());
+  const struct {
+    const char* program;
+    std::string command;
+    std::string output;
+    std::map<std::string, std::string> added;
+  } cases[] = {
+      {"ostrel", "\"$0\" blink.lkr /q /d /o out.cof /m out.lst", "",
+       {{"out.cof", executable}, {"out.lst", map}, {"out.cod", kNotCompared}, {"out.hex", kNotCompared}}},
+      {"ostrel", "\"$0\" blink.lkr /q /a INHX8S /o out.cof /m out.hex",
+       "",
+       {{"out.cof", executable},
+        {"out.hex", map},
+        {"out.cod", kNotCompared},
+        {"out.lst", kNotCompared},
+        {"out.hxl", kNotCompared},
+        {"out.hxh", kNotCompared}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    LinkedExample linked("blink");
+    const std::set<std::string> before = filesIn(linked.folder());
+    RunResult run = runUnderBash(c.program, c.command, linked.folder());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.output == c.output) << "standard output differs";
+    expectAdded(addedFiles(linked.folder(), before), c.added);
+  }
+}
+
+} // namespace
