@@ -38,7 +38,7 @@ namespace {
 
 using namespace examples;
 
-const char* const kExamples[] = {"blink", "greeting"};
+const char* const kExamples[] = {"blink", "greeting", "select12", "select16"};
 const char* const kOutputs[] = {".cof", ".map", ".cod", ".lst", ".hex"};
 
 TEST(ExampleLinks, EveryOutputIsTheCheckedFile) {
@@ -248,6 +248,26 @@ TEST(ExampleLinks, ListingShowsThePatchedInstructions) {
       {"greeting", "00006c   e004     BZ        0x76", "forward to done"},
       {"greeting", "000070   ec3c     CALL      0x78,0x0", "wait, into the library"},
       {"greeting", "00007e   d7fe     BRA       0x7c", "back to loop"},
+      // select12, 12-bit words of a model of 4 pages: main at 0 (page 0),
+      // bump at 0x600 (page 3), count at 0x68 (bank 3). Each selection is
+      // two bit words, BCF or BSF by the bits of the page or bank number.
+      {"select12", "000000   05a3     BSF       0x3,0x5", "page bit 0 of bump: page 3"},
+      {"select12", "000001   05c3     BSF       0x3,0x6", "page bit 1 of bump: page 3"},
+      {"select12", "000003   04a3     BCF       0x3,0x5", "page bit 0 of again: page 0"},
+      {"select12", "000004   04c3     BCF       0x3,0x6", "page bit 1 of again: page 0"},
+      {"select12", "000600   05a4     BSF       0x4,0x5", "bank bit 0 of count: bank 3"},
+      {"select12", "000601   05c4     BSF       0x4,0x6", "bank bit 1 of count: bank 3"},
+      {"select12", "000602   02a8     INCF      0x8,0x1", "count, the low 5 bits of 0x68"},
+      // select16, 16-bit words: main at 0 (page 0), bump at 0x2000 (page 1),
+      // count at 0x320 (bank 3, a general-purpose register), port at 0x410
+      // (bank 4, below the bank's first general-purpose register 0x20).
+      {"select16", "000000   b020     MOVLW     0x20", "high byte of bump"},
+      {"select16", "000001   0103     MOVWF     0x3", "the second word of the page selection"},
+      {"select16", "000003   b000     MOVLW     0x0", "high byte of again"},
+      {"select16", "002000   ba30     MOVLR     0x3", "BANKSEL of count: MOVLR"},
+      {"select16", "002002   b804     MOVLB     0x4", "BANKSEL of port: MOVLB"},
+      {"select16", "002004   ba30     MOVLR     0x3", "the bank field of a MOVLR"},
+      {"select16", "002006   b804     MOVLB     0x4", "the bank field of a MOVLB"},
   };
   std::map<std::string, std::string> listings;
   for (const char* example : kExamples) {
