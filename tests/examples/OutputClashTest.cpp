@@ -14,12 +14,12 @@ namespace {
 
 using namespace examples;
 
-// Every file of the folder, with its bytes (a link's, those of the file it
-// names; a dangling link's, empty).
+// Every file of the folder with its bytes, and every link with its text.
 std::map<std::string, std::string> snapshot(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const std::string& name : filesIn(folder))
-    files[name] = fs::is_regular_file(folder / name) ? readFile((folder / name).string()) : std::string();
+    files[name] = fs::is_symlink(folder / name) ? "link to " + fs::read_symlink(folder / name).string()
+                                                : readFile((folder / name).string());
   return files;
 }
 

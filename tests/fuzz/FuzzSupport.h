@@ -14,6 +14,7 @@
 // tables overlap its headers).
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -63,10 +64,13 @@ private:
   std::size_t cAt = 0;
 };
 
-// One directory per process under /tmp, made on first use and removed when the
-// process ends. Its name is a plain array, which exit handlers can still read.
+// One directory per process under $TMPDIR (or /tmp), made on first use and
+// removed when the process ends; the test script gives each target a
+// TMPDIR of its own and removes it too, so that nothing stays behind however
+// the target ends. Its name is a plain array, which exit handlers can still
+// read.
 inline char* privateDirectoryName() {
-  static char name[] = "/tmp/ostrel-fuzz-XXXXXX";
+  static char name[PATH_MAX] = "";
   return name;
 }
 
@@ -77,6 +81,12 @@ inline void removePrivateDirectory() {
 
 inline std::string privateDirectory() {
   static const bool made = [] {
+    const char* base = std::getenv("TMPDIR");
+    const std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/ostrel-fuzz-XXXXXX";
+    if (pattern.size() >= PATH_MAX)
+      std::abort();
+    std::strcpy(privateDirectoryName(), pattern.c_str());
     if (::mkdtemp(privateDirectoryName()) == nullptr)
       std::abort();
     std::atexit(removePrivateDirectory);

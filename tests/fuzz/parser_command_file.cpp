@@ -13,24 +13,10 @@
 #include "FuzzSupport.h"
 #include "Parser.h"
 
-namespace {
-
-std::string gDirectory;
-
-void removeDirectory() {
-  std::remove((gDirectory + "/input.lkr").c_str());
-  ::rmdir(gDirectory.c_str());
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::absoluteArguments(argc, argv);
-  char pattern[] = "/tmp/ostrel-parser-fuzz-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr || ::chdir(pattern) != 0)
+  if (::chdir(fuzz::privateDirectory().c_str()) != 0)
     std::abort();
-  gDirectory = pattern;
-  std::atexit(removeDirectory);
   Error::quiet(true);
   return 0;
 }
