@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 #include <dirent.h>
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <poll.h>
 #include <sys/vfs.h>
@@ -128,6 +129,14 @@ void recordStartingDescriptors() {
 bool isStartingDescriptor(int descriptor) {
   return !gStartingRecorded ||
          std::binary_search(gStartingDescriptors.begin(), gStartingDescriptors.end(), descriptor);
+}
+
+int openForWriting(const std::string& name) {
+  int descriptor;
+  do
+    descriptor = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+  while (descriptor < 0 && errno == EINTR);
+  return descriptor;
 }
 
 std::size_t writeAll(int descriptor, const void* bytes, std::size_t count) {

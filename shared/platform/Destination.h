@@ -32,6 +32,10 @@ std::string fileKey(const std::string& name);
 void recordStartingDescriptors();
 bool isStartingDescriptor(int descriptor);
 
+// Opens a file to write as any program does: a named pipe waits for its
+// reader. -1 when it cannot be opened.
+int openForWriting(const std::string& name);
+
 // Writes all the bytes, or as many as the descriptor takes before it fails:
 // an interrupted write goes on, and a descriptor that is not ready (one
 // whose open file is non-blocking) is waited for. Returns how many arrived.

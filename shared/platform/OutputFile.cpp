@@ -109,17 +109,9 @@ int openReplacement(const std::string& target, const struct stat& info, std::str
   return ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
 }
 
-// Opened as any program opens them: a named pipe waits for its reader, unless
-// the run opened it when it started (holdNamedPipes).
-int openForWriting(const std::string& name) {
-  int descriptor;
-  do
-    descriptor = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-  while (descriptor < 0 && errno == EINTR);
-  return descriptor;
-}
-
-// A device or a named pipe cannot be replaced, only written to.
+// A device or a named pipe cannot be replaced, only written to. A named pipe
+// that the run opened when it started (holdNamedPipes) is written through
+// that descriptor.
 int openDevice(const std::string& target, const struct stat& info) {
   if (S_ISFIFO(info.st_mode)) {
     int held = heldNamedPipe(info);

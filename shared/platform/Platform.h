@@ -124,13 +124,12 @@ bool isStream(const std::string& name);
 // - a device or a named pipe is written directly; a named pipe waits for its
 //   reader, unless the run opened it when it started (holdNamedPipes);
 // - a name that leads to one of the descriptors the program was started with
-//   (/dev/stdout,
-//   /dev/stderr, /dev/fd/N, /proc/self/fd/N, /proc/<own pid>/fd/N, a link to
-//   one of these) is written through a duplicate of that descriptor, after
-//   what the program has buffered for its standard output and error, at the
-//   descriptor's position and never truncated; a descriptor not open for
-//   writing cannot be opened, and the descriptor stays open; one that the
-//   program opened itself cannot be opened either;
+//   (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N, /proc/<own
+//   pid>/fd/N, a link to one of these) is written through a duplicate of that
+//   descriptor, after what the program has buffered for its standard output
+//   and error, at the descriptor's position and never truncated; a
+//   descriptor not open for writing cannot be opened, and the descriptor
+//   stays open; one that the program opened itself cannot be opened either;
 // - another name into the process file system (another process's open file)
 //   is opened through that name and written in place, truncated where it is
 //   a regular file;

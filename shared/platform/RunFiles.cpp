@@ -1,6 +1,5 @@
 #include "Platform.h"
 
-#include <cerrno>
 #include <set>
 #include <utility>
 #include <fcntl.h>
@@ -75,10 +74,7 @@ void holdNamedPipes(const std::vector<std::string>& names) {
       held = held || (pipe.device == info.st_dev && pipe.inode == info.st_ino);
     if (held)
       continue;
-    int descriptor;
-    do
-      descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    while (descriptor < 0 && errno == EINTR);
+    int descriptor = openForWriting(path);
     if (descriptor >= 0)
       gHeldPipes.push_back({info.st_dev, info.st_ino, descriptor});
   }
