@@ -1,6 +1,7 @@
 #include "Linker.h"
 
 #include "Debug.h"
+#include "Error.h"
 #include "StringHelpers.h"
 
 Linker::Func::Func() : cFuncSym(nullptr), cHasActRec(false), cInterruptKind(0) {}
@@ -13,7 +14,11 @@ Linker::Linker()
   cOutput.preWrite();
 }
 
+// The program ends through exit, which destroys no Linker, so a kept error map
+// still reaches its file there; a Linker that goes (a test, a fuzz target)
+// takes its kept map along rather than leave it to a later run's end.
 Linker::~Linker() {
+  Error::beforeSummary(nullptr);
   for (Coff* coff : cCoff)
     delete coff;
   for (Archive* archive : cArchives)

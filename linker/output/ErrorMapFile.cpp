@@ -1,5 +1,5 @@
 // The error map: what a failing link had placed, region by region, under the
-// map file's name. A link that completes replaces it with the full map.
+// map file's name. A link that completes writes the full map instead.
 #include <sstream>
 
 #include "Error.h"

@@ -1,10 +1,10 @@
 #include "Platform.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <streambuf>
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
