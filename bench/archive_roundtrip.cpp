@@ -16,7 +16,7 @@
 
 #include "Archive.h"
 #include "Coff.h"
-#include "Platform.h"
+#include "InputFile.h"
 #include "RunProgram.h"
 #include "Timing.h"
 

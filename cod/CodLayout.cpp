@@ -7,7 +7,7 @@
 #include "Cod.h"
 #include "Error.h"
 #include "Invariant.h"
-#include "Platform.h"
+#include "Clock.h"
 #include "TextField.h"
 
 // The layout of a COD file: how many blocks each table takes, and the block

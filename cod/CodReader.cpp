@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Error.h"
-#include "Platform.h"
+#include "InputFile.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "BlockPacker.h"
 #include "CodLayout.h"
 #include "Error.h"
-#include "Platform.h"
+#include "OutputFile.h"
 #include "TextField.h"
 
 namespace {

@@ -17,10 +17,6 @@ const char* BraskCommandLine::rangeMessage() { return "/r requires 0xBBBB-0xEEEE
 
 const char* BraskCommandLine::formatMessage() { return "-a switch requires {INHX32, INHX8S, INHX8M}"; }
 
-bool BraskCommandLine::isQuietSwitch(const std::string& argument) {
-  return argument == "-q" || argument == "/q" || argument == "-Q" || argument == "/Q";
-}
-
 namespace {
 
 bool parseRange(const std::string& value, std::list<AddrRange>& ranges) {
@@ -50,6 +46,11 @@ bool parseFormat(const std::string& value, Hex::HexFormat& format) {
 } // namespace
 
 BraskCommandLine::Outcome BraskCommandLine::parse(const std::vector<std::string>& arguments) {
+  Outcome outcome = accepted;
+  auto fault = [&outcome](Outcome found) {
+    if (outcome == accepted)
+      outcome = found;
+  };
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     // The switch letter is folded to lower case; a file name stays as typed.
     std::string argument = arguments[i];
@@ -57,22 +58,26 @@ BraskCommandLine::Outcome BraskCommandLine::parse(const std::vector<std::string>
       argument[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(argument[1])));
     if (argument == "-r" || argument == "/r") {
       if (++i >= arguments.size())
-        return usage;
-      if (!parseRange(arguments[i], ranges))
-        return badRange;
+        fault(usage);
+      else if (!parseRange(arguments[i], ranges))
+        fault(badRange);
     } else if (argument == "-q" || argument == "/q") {
       // Taken by the quiet pre-scan.
     } else if (argument == "-v" || argument == "/v") {
       verbose = true;
     } else if (argument == "-a" || argument == "/a") {
       std::string value = ++i < arguments.size() ? arguments[i] : "";
-      if (!parseFormat(value, format))
-        return badFormat;
+      if (!parseFormat(value, format)) {
+        formatKnown = false;
+        fault(badFormat);
+      }
+    } else if (!coffFileName.empty()) {
+      fault(usage);
     } else {
-      if (!coffFileName.empty())
-        return usage;
       coffFileName = arguments[i];
     }
   }
-  return coffFileName.empty() ? usage : accepted;
+  if (coffFileName.empty())
+    fault(usage);
+  return outcome;
 }

@@ -11,7 +11,8 @@
 // The command line of brask. Each switch is a whole argument, "-" or "/" and
 // one letter in either case; "/r" and "/a" take the next argument as their
 // value; any other argument is the COFF file name, of which there must be
-// exactly one. Reading stops at the first fault.
+// exactly one. The first fault decides the outcome; reading goes on to the
+// end all the same, so that the files a wrong command line names are known.
 class BraskCommandLine {
 public:
   enum Outcome { accepted, usage, badRange, badFormat };
@@ -19,13 +20,12 @@ public:
   static const char* usageText();
   static const char* rangeMessage();
   static const char* formatMessage();
-  // "-q", "/q", "-Q" or "/Q", exactly.
-  static bool isQuietSwitch(const std::string& argument);
 
   // The arguments after the program name.
   Outcome parse(const std::vector<std::string>& arguments);
 
   Hex::HexFormat format = Hex::INHX32;
+  bool formatKnown = true; // false after a value of /a that names no format
   std::list<AddrRange> ranges;
   bool verbose = false;
   std::string coffFileName;

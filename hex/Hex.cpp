@@ -5,7 +5,7 @@
 
 #include "Error.h"
 #include "Invariant.h"
-#include "Platform.h"
+#include "OutputFile.h"
 #include "StringHelpers.h"
 
 namespace {
@@ -52,18 +52,23 @@ public:
     Error::report(Error::error, "Hex::write()", message, false);
     return false;
   }
-  bool finish(const std::string& text) {
-    if (std::fwrite(text.data(), 1, text.size(), cFile.file()) == text.size() && cFile.commit())
+  void put(const std::string& text) {
+    cPut = std::fwrite(text.data(), 1, text.size(), cFile.file()) == text.size();
+  }
+  bool finish() {
+    if (cPut && cFile.commit())
       return true;
     std::ostringstream message;
     message << "Could not write hex file '" << cName << "'." << std::ends;
     Error::report(Error::error, "Hex::write()", message, false);
     return false;
   }
+  bool direct() const { return cFile.direct(); }
 
 private:
   std::string cName;
   platform::AtomicFile cFile;
+  bool cPut = false;
 };
 
 } // namespace
@@ -184,16 +189,23 @@ bool Hex::write(HexFormat format) {
   checkAddresses(format);
   const std::vector<std::string> names = fileNames(cFileBaseName, format);
   if (format == INHX8S) {
+    sortRanges();
+    std::string lowText, highText;
+    writeSplit(lowText, highText);
+    // A stream (a named pipe) is complete before the next file is opened, as
+    // a reader of two pipes in turn reads them; a file is put in place only
+    // once the other may be written too.
     HexOutput low(names[0]);
     if (!low.opened())
+      return false;
+    low.put(lowText);
+    if (low.direct() && !low.finish())
       return false;
     HexOutput high(names[1]);
     if (!high.opened())
       return false;
-    sortRanges();
-    std::string lowText, highText;
-    writeSplit(lowText, highText);
-    return low.finish(lowText) && high.finish(highText);
+    high.put(highText);
+    return (low.direct() || low.finish()) && high.finish();
   }
   HexOutput output(names[0]);
   if (!output.opened())
@@ -201,5 +213,6 @@ bool Hex::write(HexFormat format) {
   sortRanges();
   std::string text;
   writeBytewise(text, format);
-  return output.finish(text);
+  output.put(text);
+  return output.finish();
 }

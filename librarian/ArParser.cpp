@@ -7,7 +7,9 @@
 #include "Error.h"
 #include "FileInfo.h"
 #include "StringHelpers.h"
-#include "Platform.h"
+#include "NoCase.h"
+#include "Process.h"
+#include "RunFiles.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ bool hasExtension(const std::string& name, const char* extension) {
 
 void ArParser::parse(int argc, char** argv, ArParserClient& client) {
   Reading reading = read(argc, argv, client);
+  platform::RunFiles::declareOutputs(reading.outputs);
   if (reading.kind == Reading::usageError)
     usage(reading.message);
   if (reading.kind == Reading::help)
@@ -57,24 +60,34 @@ ArParser::Reading ArParser::read(int argc, char** argv, ArParserClient& client) 
     if (commandOf(argument, command)) {
       std::string library = i + 1 < argc ? argv[i + 1] : "";
       if (library.empty() || !isArchiveFile(library))
-        return {Reading::usageError, "library filename is required"};
+        return {Reading::usageError, "library filename is required", {}};
+      Reading reading{Reading::command, "", {}};
+      if (command != ArParserClient::cmdList && command != ArParserClient::cmdExtract)
+        reading.outputs.push_back(library);
       std::list<std::string> members;
       for (int m = i + 2; m < argc; ++m) {
         std::string member = argv[m];
-        if (member.empty() || !isObjectFile(member))
-          return {Reading::usageError, "invalid object filename"};
+        if (member.empty() || !isObjectFile(member)) {
+          reading.kind = Reading::usageError;
+          reading.message = "invalid object filename";
+          return reading;
+        }
         members.push_back(member);
+        if (command == ArParserClient::cmdExtract)
+          reading.outputs.push_back(FileInfo(member).name());
       }
-      if (!client.AddCommand(command, library, members, err))
-        return {Reading::usageError, err};
-      return {Reading::command, ""};
+      if (!client.AddCommand(command, library, members, err)) {
+        reading.kind = Reading::usageError;
+        reading.message = err;
+      }
+      return reading;
     }
     if (argument == "-q" || argument == "/q")
       Error::quiet(true);
     else
-      return {Reading::help, ""}; // "-h", "/h", "/?" and anything that is no switch
+      return {Reading::help, "", {}}; // "-h", "/h", "/?" and anything that is no switch
   }
-  return {Error::isQuiet() ? Reading::nothing : Reading::help, ""};
+  return {Error::isQuiet() ? Reading::nothing : Reading::help, "", {}};
 }
 
 void ArParser::usage(const std::string& msg) {

@@ -3,6 +3,7 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 // What the command-line parser hands over: the one command of the run.
 class ArParserClient {
@@ -27,9 +28,14 @@ public:
     enum Kind { command, usageError, help, nothing };
     Kind kind;
     std::string message;
+    // The files that the command writes, as far as the command line names
+    // them (a wrong one too): the library of /c, /d and /r, the members of /x
+    // under the names they are stored with.
+    std::vector<std::string> outputs;
   };
 
-  // Reads the command line, then ends the program as its reading asks.
+  // Reads the command line, declares the files it names for writing, then
+  // ends the program as its reading asks.
   void parse(int argc, char** argv, ArParserClient& client);
   Reading read(int argc, char** argv, ArParserClient& client);
   [[noreturn]] static void usage(const std::string& msg);

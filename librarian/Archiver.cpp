@@ -11,7 +11,8 @@
 #include "Coff.h"
 #include "Error.h"
 #include "FileInfo.h"
-#include "Platform.h"
+#include "Clock.h"
+#include "RunFiles.h"
 
 namespace {
 
@@ -73,29 +74,27 @@ void reportUnextractable(const std::string& name, const std::string& library, co
 
 // Why a member may not be extracted, or null. A member is written under its
 // own name, which must stay in the current directory and may not lead to the
-// library, nor to where another member goes.
-const char* whyUnextractable(const ArchiveMember& member, platform::OutputNames& written) {
+// library. Members of one name are written in turn, the later replacing the
+// file of the earlier.
+const char* whyUnextractable(const ArchiveMember& member) {
   if (!isSafeMemberName(member.name()))
     return "its name leads outside the current directory.";
-  if (platform::isInputOfRun(member.name()))
+  if (platform::RunFiles::isInput(member.name()))
     return "it would replace the library, which this run reads.";
-  std::size_t earlier = 0;
-  if (!written.add(member.name(), earlier))
-    return "another member is extracted to the same file.";
   return nullptr;
 }
 
 // The library that create or replace writes may not be one of the member
-// files that make it.
+// files that make it: the members are found, before anything is read, and
+// the library is checked against them. A member that is not found is no
+// input; reading it reports it missing.
 bool libraryIsNoMember(const std::string& library, const std::list<std::string>& members) {
-  for (const std::string& member : members) {
-    if (platform::sameFile(library, member)) {
-      Error::report(Error::error, "Archiver::run",
-                    "Could not write library file '" + library + "': it is a file that this run reads.", false);
-      return false;
-    }
-  }
-  return true;
+  platform::RunFiles::findInputs(std::vector<std::string>(members.begin(), members.end()));
+  const std::string refusal = platform::RunFiles::refusal({{"library file", library}});
+  if (refusal.empty())
+    return true;
+  Error::report(Error::error, "Archiver::run", refusal, false);
+  return false;
 }
 
 } // namespace
@@ -114,8 +113,6 @@ bool Archiver::AddCommand(Command command, std::string library, std::list<std::s
 bool Archiver::run() {
   if (!cHasCmd)
     return false;
-  if (cCmd != ArParserClient::cmdList && cCmd != ArParserClient::cmdExtract)
-    platform::holdNamedPipes({cArchive});
   switch (cCmd) {
   case ArParserClient::cmdCreate:
     return cmdCreate();
@@ -200,8 +197,12 @@ bool Archiver::cmdDelete() {
 }
 
 bool Archiver::cmdReplace() {
+  // Checked before the library is read: the library is an input that this
+  // command replaces, as it is meant to.
+  if (!libraryIsNoMember(cArchive, cMembers))
+    return false;
   std::unique_ptr<Archive> archive(Archive::make(cArchive));
-  if (!archive || !libraryIsNoMember(cArchive, cMembers))
+  if (!archive)
     return false;
   for (const std::string& member : cMembers) {
     Coff* coff;
@@ -244,22 +245,23 @@ bool Archiver::cmdExtract() {
       chosen.push_back(&*findMember(*archive, member));
   }
   // Every member is checked before the first is written. One named twice is
-  // one output, written twice.
+  // written twice.
   bool safe = true;
-  platform::OutputNames written;
   std::set<const ArchiveMember*> checked;
   std::vector<std::string> names;
   for (const ArchiveMember* member : chosen) {
     if (!checked.insert(member).second)
       continue;
-    if (const char* why = whyUnextractable(*member, written)) {
+    if (const char* why = whyUnextractable(*member)) {
       reportUnextractable(member->name(), cArchive, why);
       safe = false;
-    }
-    if (isSafeMemberName(member->name()))
+    } else {
       names.push_back(member->name());
+    }
   }
-  platform::holdNamedPipes(names);
+  // Members named on the command line were declared as it was read.
+  if (cMembers.empty())
+    platform::RunFiles::declareOutputs(names);
   if (!safe)
     return false;
   for (const ArchiveMember* member : chosen)

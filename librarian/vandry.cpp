@@ -1,24 +1,20 @@
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "ArParser.h"
 #include "Archiver.h"
+#include "CommandLine.h"
 #include "Error.h"
-#include "Platform.h"
+#include "Process.h"
 #include "Version.h"
 
 int main(int argc, char** argv) {
   platform::startProgram();
   Archiver archiver;
   ArParser parser;
-  bool quiet = false;
-  for (int i = 0; i < argc; ++i) {
-    std::string argument = argv[i];
-    if (argument == "-q" || argument == "/q" || argument == "-Q" || argument == "/Q") {
-      Error::quiet(true);
-      quiet = true;
-    }
-  }
+  const bool quiet = quietAsked(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  Error::quiet(quiet);
   if (!quiet)
     std::cout << Version::librarian() << "\n" << Version::notice() << "\n\n";
   parser.parse(argc, argv, archiver);

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "Platform.h"
+#include "Process.h"
+#include "RunFiles.h"
 
 // The reports keep their historical program names.
 const ChildProgram linkerProgram = {"_ostrel", "Error spawning _ostrel.exe"};
@@ -26,12 +27,17 @@ std::string programDirectory() {
 }
 
 bool runChild(const ChildProgram& child, const std::string& programDirectory,
-              const std::vector<std::string>& arguments, int& shellStatus) {
+              const std::vector<std::string>& arguments, const std::vector<std::string>& outputs,
+              int& shellStatus) {
+  platform::RunFiles::releaseOutputs(outputs);
   // Without its own directory the shell could only guess, from the working
   // directory or the search path, which programs to run; it runs none.
+  bool started = false;
   int status = programDirectory.empty()
                    ? -1
-                   : platform::runProgram(programDirectory + child.cFileName, arguments);
+                   : platform::runProgram(programDirectory + child.cFileName, arguments, &started);
+  if (!started)
+    platform::RunFiles::declareOutputs(outputs);
   // -1 also stands for a child killed by a signal: a failure all the same.
   if (status == -1 || status == childEndedWithMinusOne) {
     std::printf("%s\n", child.cSpawnError);

@@ -20,8 +20,12 @@ std::string programDirectory();
 
 // Starts the child from programDirectory with these arguments and waits for
 // it. True when it ended with status 0; otherwise shellStatus is the status the
-// shell must end with, and a failed start has been reported.
+// shell must end with, and a failed start has been reported. The child's
+// outputs, which the shell declared, are the child's from its start: it
+// writes them or closes them itself; they stay the shell's when it does not
+// start.
 bool runChild(const ChildProgram& child, const std::string& programDirectory,
-              const std::vector<std::string>& arguments, int& shellStatus);
+              const std::vector<std::string>& arguments, const std::vector<std::string>& outputs,
+              int& shellStatus);
 
 #endif

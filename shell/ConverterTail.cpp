@@ -7,46 +7,53 @@
 
 std::vector<std::string> quelmTail(const ShellSwitches& switches) {
   std::vector<std::string> tail;
-  if (switches.cVerbose)
+  if (switches.verbose)
     tail.push_back("/v");
-  if (switches.cQuiet)
+  if (switches.quiet)
     tail.push_back("/q");
-  if (switches.cNoListing)
+  if (switches.noListing)
     tail.push_back("/d");
-  if (switches.cPageLengthGiven) {
+  if (switches.pageLengthGiven) {
     tail.push_back("/n");
-    tail.push_back(switches.cPageLength);
+    tail.push_back(switches.pageLength);
   }
-  tail.push_back(switches.cOutputName);
+  tail.push_back(switches.output);
   return tail;
 }
 
 std::vector<std::string> braskTail(const ShellSwitches& switches) {
   std::vector<std::string> tail;
-  if (switches.cVerbose)
+  if (switches.verbose)
     tail.push_back("/v");
-  if (switches.cQuiet)
+  if (switches.quiet)
     tail.push_back("/q");
-  if (switches.cFormatGiven) {
+  if (switches.formatGiven) {
     tail.push_back("/a");
-    tail.push_back(switches.cHexFormat);
+    tail.push_back(switches.hexFormat);
   }
-  tail.push_back(switches.cOutputName);
+  tail.push_back(switches.output);
   return tail;
 }
 
-std::vector<ConverterOutput> converterOutputs(const ShellSwitches& switches) {
-  FileInfo executable(switches.cOutputName);
-  const std::string base = executable.besideName(executable.basename());
+namespace {
+
+std::string besideExecutable(const ShellSwitches& switches, const char* extension) {
+  FileInfo executable(switches.output);
+  return executable.besideName(executable.basename() + extension);
+}
+
+} // namespace
+
+std::vector<ConverterOutput> quelmOutputs(const ShellSwitches& switches) {
   std::vector<ConverterOutput> outputs;
-  if (!switches.cNoListing)
-    outputs.push_back({"list file", base + ".lst"});
-  outputs.push_back({"Cod file", base + ".cod"});
-  if (switches.cHexFormat == "INHX8S") {
-    outputs.push_back({"hex file", base + ".hxl"});
-    outputs.push_back({"hex file", base + ".hxh"});
-  } else {
-    outputs.push_back({"hex file", base + ".hex"});
-  }
+  if (!switches.noListing)
+    outputs.push_back({"list file", besideExecutable(switches, ".lst")});
+  outputs.push_back({"Cod file", besideExecutable(switches, ".cod")});
   return outputs;
+}
+
+std::vector<ConverterOutput> braskOutputs(const ShellSwitches& switches) {
+  if (switches.hexFormat == "INHX8S")
+    return {{"hex file", besideExecutable(switches, ".hxl")}, {"hex file", besideExecutable(switches, ".hxh")}};
+  return {{"hex file", besideExecutable(switches, ".hex")}};
 }

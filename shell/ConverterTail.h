@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "ShellSwitches.h"
+#include "CommandLine.h"
+
+// What the shell takes from the linker's command line is what the linker
+// reads there (LinkCommandLine): only what the two converters need.
+using ShellSwitches = LinkCommandLine::Switches;
 
 // The arguments each converter receives: the switches that concern it, each
 // only when the shell's command line had it, then the executable's name.
@@ -16,9 +20,10 @@ struct ConverterOutput {
   const char* cKind;
   std::string cName;
 };
-// The files the converters will write, named as they name them: beside the
-// executable, under its name without extension; the listing only without /d,
-// the HEX pair for INHX8S.
-std::vector<ConverterOutput> converterOutputs(const ShellSwitches& switches);
+// The files each converter will write, named as it names them: beside the
+// executable, under its name without extension; quelm's listing only without
+// /d, then its COD file; brask's HEX file, or the pair for INHX8S.
+std::vector<ConverterOutput> quelmOutputs(const ShellSwitches& switches);
+std::vector<ConverterOutput> braskOutputs(const ShellSwitches& switches);
 
 #endif

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "ChildProgram.h"
+#include "CommandLine.h"
 #include "ConverterTail.h"
-#include "Platform.h"
-#include "RunOutputs.h"
-#include "ShellSwitches.h"
+#include "Process.h"
+#include "RunFiles.h"
 
 namespace {
 
@@ -17,25 +17,32 @@ namespace {
 // programs send to standard output (the executable or the map, say).
 void note(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
-// The converters would replace the linker's map with one of their files; the
-// run is refused before the linker starts. Named pipes among their files are
-// opened now, so that their readers never wait for a run that ends early.
-bool prepareConverterOutputs(const ShellSwitches& switches) {
-  std::vector<ConverterOutput> outputs = converterOutputs(switches);
+std::vector<std::string> namesOf(const std::vector<ConverterOutput>& outputs) {
   std::vector<std::string> names;
-  RunOutputs checked;
-  for (const ConverterOutput& output : outputs) {
+  for (const ConverterOutput& output : outputs)
     names.push_back(output.cName);
-    checked.refusal(output.cKind, output.cName); // the converter's own business
-  }
-  if (!switches.cMapName.empty()) {
-    std::string refusal = checked.refusal("map file", switches.cMapName);
+  return names;
+}
+
+// The converters would replace the linker's executable or map with one of
+// their files: the run is refused before the linker starts. Their own files
+// among themselves are their own business.
+bool linkerOutputsBesideConverters(const ShellSwitches& switches, const std::vector<ConverterOutput>& converters) {
+  std::vector<platform::Output> outputs;
+  for (const ConverterOutput& output : converters)
+    outputs.push_back({output.cKind, output.cName});
+  std::vector<platform::Output> linker = {{"output file", switches.output}};
+  if (!switches.map.empty())
+    linker.push_back({"map file", switches.map});
+  for (const platform::Output& output : linker) {
+    outputs.push_back(output);
+    const std::string refusal = platform::RunFiles::refusal(outputs, converters.size());
     if (!refusal.empty()) {
       note("Error - " + refusal);
       return false;
     }
+    outputs.pop_back();
   }
-  platform::holdNamedPipes(names);
   return true;
 }
 
@@ -45,25 +52,39 @@ int main(int argc, char** argv) {
   platform::startProgram();
   // Programs are started with an argument vector, so the linker gets every
   // argument exactly as given, with no quoting to survive a command line.
-  std::vector<std::string> linkerArguments(argv + 1, argv + argc);
-  ShellSwitches switches = scanArguments(linkerArguments);
-  std::string directory = programDirectory();
+  const std::vector<std::string> linkerArguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const LinkCommandLine commandLine(linkerArguments);
+  const ShellSwitches& switches = commandLine.switches();
+  const std::string directory = programDirectory();
 
   // The converters read the executable back from a file, and name their
   // outputs after it: an executable sent to a pipe, a device or the shell's
   // own standard output is gone, and no file may be named after one.
-  const bool streamed = platform::isStream(switches.cOutputName);
-  if (!streamed && !prepareConverterOutputs(switches))
+  const bool streamed = platform::isStream(switches.output);
+  const std::vector<std::string> linkerOutputs = commandLine.outputNames();
+  std::vector<ConverterOutput> quelmFiles, braskFiles;
+  if (!streamed) {
+    quelmFiles = quelmOutputs(switches);
+    braskFiles = braskOutputs(switches);
+  }
+  // Every output of the run is the shell's to close until the program that
+  // writes it runs.
+  for (const std::vector<std::string>& names : {linkerOutputs, namesOf(quelmFiles), namesOf(braskFiles)})
+    platform::RunFiles::declareOutputs(names);
+  std::vector<ConverterOutput> converterFiles = quelmFiles;
+  converterFiles.insert(converterFiles.end(), braskFiles.begin(), braskFiles.end());
+  if (!streamed && !linkerOutputsBesideConverters(switches, converterFiles))
     platform::endProgram(1);
+
   int status = 0;
-  if (!runChild(linkerProgram, directory, linkerArguments, status))
+  if (!runChild(linkerProgram, directory, linkerArguments, linkerOutputs, status))
     platform::endProgram(status);
   if (streamed) {
-    note("No COD, listing or HEX files: they are made from an executable file, and '" + switches.cOutputName +
+    note("No COD, listing or HEX files: they are made from an executable file, and '" + switches.output +
          "' is not one (_ostrel alone links to a stream).");
     platform::endProgram(1);
   }
-  if (runChild(codConverterProgram, directory, quelmTail(switches), status))
-    runChild(hexConverterProgram, directory, braskTail(switches), status);
+  if (runChild(codConverterProgram, directory, quelmTail(switches), namesOf(quelmFiles), status))
+    runChild(hexConverterProgram, directory, braskTail(switches), namesOf(braskFiles), status);
   platform::endProgram(status);
 }

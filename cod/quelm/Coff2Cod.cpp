@@ -15,7 +15,7 @@
 #include "Version.h"
 
 Coff2Cod::Coff2Cod()
-    : cListOn(true), cPageLength(0), cLineCount(0), cLstFile(nullptr), cProcType(0), cInstSet(Core14),
+    : cListOn(true), cPageLength(0), cLineCount(0), cProcType(0), cInstSet(Core14),
       cBytesPerWord(2), cListTime(0), cIncludeDepth(0) {}
 
 Cod* Coff2Cod::transform(Coff& coff, int pageLength, bool noList) {

@@ -17,8 +17,9 @@
 #include "ProcessorTable.h"
 
 // The converter from a linked COFF executable to a COD image, which it is
-// itself: transform fills the inherited containers and writes the listing;
-// preWrite and write of the Cod then write the COD file.
+// itself: transform fills the inherited containers and makes the listing;
+// writeListFile writes the listing, preWrite and write of the Cod the COD
+// file.
 class Coff2Cod : public Cod {
 public:
   // Included sources nest at most this deep; a deeper one is passed over
@@ -29,8 +30,10 @@ public:
   Coff2Cod();
 
   // This object as its Cod when every step succeeded; null after a step
-  // reported its failure. Writes the listing unless noList; never the COD file.
+  // reported its failure. Makes the listing unless noList; writes nothing.
   Cod* transform(Coff& coff, int pageLength, bool noList);
+  // Writes the listing that transform made, beside the executable.
+  bool writeListFile();
 
   // Where the COD file and the listing go: beside the executable, under its
   // base name, whatever part of that fits directory 0's Source.
@@ -63,8 +66,8 @@ public:
   int cPageLength;
   int cLineCount;
   std::string cSourceLine;
-  std::string cListRow;
-  std::FILE* cLstFile;
+  std::string cListing; // the listing file's text
+  std::string cLstFileName;
   // Symbol index of a ".file" entry to the place of its SourceName record.
   std::map<std::size_t, int> cFileIndexMap;
   // The line map: ".file" index (l_srcndx) to source line to line entries.

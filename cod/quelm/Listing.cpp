@@ -5,8 +5,8 @@
 #include "Disassembler.h"
 #include "Error.h"
 #include "Instruction.h"
-#include "Platform.h"
-#include "RunOutputs.h"
+#include "Clock.h"
+#include "OutputFile.h"
 #include "Version.h"
 
 namespace {
@@ -19,17 +19,13 @@ const char* const kColumnRule =
 
 } // namespace
 
+// The listing is made whole before anything is written: the sources it
+// reads are inputs of the run, which no output may replace.
 bool Coff2Cod::createListFile(Coff& coff) {
-  std::string name = lstFileName(coff.cFileName);
+  cLstFileName = lstFileName(coff.cFileName);
   if (!cListingSymbols.build(coff))
     return false;
-  platform::AtomicFile output(name);
-  if (output.file() == nullptr) {
-    Error::report(Error::error, "Coff2Cod::createListFile()", "Could not open list file '" + name + "' for writing.",
-                  false);
-    return false;
-  }
-  cLstFile = output.file();
+  cListing.clear();
   std::size_t index = 0;
   lstBanner(true);
   // Every source that no other one includes is listed from here.
@@ -37,12 +33,20 @@ bool Coff2Cod::createListFile(Coff& coff) {
     cListOn = true;
     doNextFile(coff, index);
   }
-  cLstFile = nullptr;
-  // The sources are read while the listing is made: none may be replaced by it.
-  if (!RunOutputs().accept("list file", name))
+  return true;
+}
+
+bool Coff2Cod::writeListFile() {
+  platform::AtomicFile output(cLstFileName);
+  if (output.file() == nullptr) {
+    Error::report(Error::error, "Coff2Cod::writeListFile()",
+                  "Could not open list file '" + cLstFileName + "' for writing.", false);
     return false;
+  }
+  std::fwrite(cListing.data(), 1, cListing.size(), output.file());
   if (!output.commit()) {
-    Error::report(Error::error, "Coff2Cod::createListFile()", "Could not write list file '" + name + "'.", false);
+    Error::report(Error::error, "Coff2Cod::writeListFile()", "Could not write list file '" + cLstFileName + "'.",
+                  false);
     return false;
   }
   return true;
@@ -54,20 +58,20 @@ void Coff2Cod::lstBanner(bool first) {
   if (first)
     cListTime = platform::now();
   else
-    std::fputs("\f\n", cLstFile);
+    cListing += "\f\n";
   addHeaderRecord();
-  std::fprintf(cLstFile, "%s\n", Version::coff2cod());
+  cListing += std::string(Version::coff2cod()) + "\n";
   addHeaderRecord();
-  std::fprintf(cLstFile, "%s\n", Version::notice());
+  cListing += std::string(Version::notice()) + "\n";
   addHeaderRecord();
-  std::fprintf(cLstFile, "Listing File Generated: %s\n\n", platform::ctimeText(cListTime).c_str());
+  cListing += "Listing File Generated: " + platform::ctimeText(cListTime) + "\n\n";
   addHeaderRecord();
   addHeaderRecord(); // the empty line after the time
-  std::fputs("\n", cLstFile);
+  cListing += "\n";
   addHeaderRecord();
-  std::fputs(kColumnHeader, cLstFile);
+  cListing += kColumnHeader;
   addHeaderRecord();
-  std::fputs(kColumnRule, cLstFile);
+  cListing += kColumnRule;
   addHeaderRecord();
 }
 
@@ -229,9 +233,8 @@ void Coff2Cod::codeRow(Coff& coff, Source& source, uint64_t line, const LstLine&
 // of the row to the right, nothing is cut.
 void Coff2Cod::writeRow(const std::string& address, const std::string& word, const std::string& disassembly,
                         const std::string& text, const std::string& name) {
-  cListRow = padded(address, 6) + "   " + padded(word, 6) + "   " + padded(disassembly, 24) + " " +
-             padded(text, 80) + " " + name + "\n";
-  std::fwrite(cListRow.data(), 1, cListRow.size(), cLstFile);
+  cListing += padded(address, 6) + "   " + padded(word, 6) + "   " + padded(disassembly, 24) + " " +
+              padded(text, 80) + " " + name + "\n";
 }
 
 // The scans see the primary entries from `index` up to the second-to-last

@@ -8,10 +8,6 @@ const char* QuelmCommandLine::usage() {
   return "Usage: quelm [-n, /n <listingPageLength>] [-d, /d] [-q, /q] <coffFile>";
 }
 
-bool QuelmCommandLine::isQuietSwitch(const std::string& argument) {
-  return argument == "-q" || argument == "/q" || argument == "-Q" || argument == "/Q";
-}
-
 int QuelmCommandLine::pageLengthValue(const std::string& text) {
   std::size_t p = 0;
   while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p])))
@@ -45,6 +41,7 @@ std::string folded(const std::string& argument) {
 } // namespace
 
 bool QuelmCommandLine::parse(const std::vector<std::string>& arguments) {
+  bool accepted = true;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string copy = folded(arguments[i]);
     if (copy == "-n" || copy == "/n") {
@@ -63,8 +60,8 @@ bool QuelmCommandLine::parse(const std::vector<std::string>& arguments) {
       // An empty argument leaves the name empty, so a later one still counts.
       coffFileName = arguments[i];
     } else {
-      return false;
+      accepted = false;
     }
   }
-  return !coffFileName.empty();
+  return accepted && !coffFileName.empty();
 }

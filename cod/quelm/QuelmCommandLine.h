@@ -10,14 +10,13 @@
 class QuelmCommandLine {
 public:
   static const char* usage();
-  // "-q", "/q", "-Q" or "/Q", exactly.
-  static bool isQuietSwitch(const std::string& argument);
   // The page length as "/n" reads it: blanks, a sign and decimal digits up to
   // the first other character; 0 without digits. Values beyond int stop at
   // its limits.
   static int pageLengthValue(const std::string& text);
 
-  // The arguments after the program name. False for a wrong command line.
+  // The arguments after the program name. False for a wrong command line,
+  // which is read to its end all the same: the files it names are known.
   bool parse(const std::vector<std::string>& arguments);
 
   int pageLength = 0;

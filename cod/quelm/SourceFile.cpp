@@ -1,6 +1,6 @@
 #include "SourceFile.h"
 
-#include "Platform.h"
+#include "InputFile.h"
 
 bool SourceFile::open(const std::string& name) {
   close();

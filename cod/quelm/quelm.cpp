@@ -5,27 +5,36 @@
 
 #include "Coff.h"
 #include "Coff2Cod.h"
+#include "CommandLine.h"
 #include "Error.h"
-#include "Platform.h"
+#include "Process.h"
 #include "QuelmCommandLine.h"
-#include "RunOutputs.h"
+#include "RunFiles.h"
 #include "Version.h"
 
 int main(int argc, char* argv[]) {
   platform::startProgram();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  bool quiet = false;
-  for (const std::string& argument : arguments) {
-    if (QuelmCommandLine::isQuietSwitch(argument)) {
-      quiet = true;
-      Error::quiet(true);
-    }
-  }
+  const bool quiet = quietAsked(arguments);
+  Error::quiet(quiet);
   if (!quiet)
     std::cout << Version::coff2cod() << '\n' << Version::notice() << '\n';
 
   QuelmCommandLine commandLine;
-  if (!commandLine.parse(arguments)) {
+  const bool accepted = commandLine.parse(arguments);
+  // The listing is written before the COD file. Their names are known before
+  // anything can end the run, a wrong command line too.
+  std::vector<platform::Output> outputs;
+  if (!commandLine.coffFileName.empty() && !platform::isStream(commandLine.coffFileName)) {
+    if (!commandLine.noList)
+      outputs.push_back({"list file", Coff2Cod::lstFileName(commandLine.coffFileName)});
+    outputs.push_back({"Cod file", Coff2Cod::codFileName(commandLine.coffFileName)});
+    std::vector<std::string> names;
+    for (const platform::Output& output : outputs)
+      names.push_back(output.name);
+    platform::RunFiles::declareOutputs(names);
+  }
+  if (!accepted) {
     if (!quiet)
       std::cout << QuelmCommandLine::usage() << '\n';
     platform::endProgram(1);
@@ -37,30 +46,25 @@ int main(int argc, char* argv[]) {
 
   if (!Coff::namesAFile(commandLine.coffFileName))
     Error::terminate(1);
-  // The listing is written before the COD file.
-  const std::string codName = Coff2Cod::codFileName(commandLine.coffFileName);
-  std::vector<std::string> outputs = {codName};
-  if (!commandLine.noList)
-    outputs.insert(outputs.begin(), Coff2Cod::lstFileName(commandLine.coffFileName));
-  platform::holdNamedPipes(outputs);
-
   std::unique_ptr<Coff> coff(Coff::makeExecutable(commandLine.coffFileName));
   if (!coff)
     Error::terminate(1);
   // The reader has reported the missing header; its processor is unknown.
   if (coff->cFileHdr.f_opthdr != OPTHDR_SIZE)
     Error::terminate(1);
-  RunOutputs checked;
-  for (const std::string& output : outputs)
-    if (!checked.accept(output == codName ? "Cod file" : "list file", output))
-      Error::terminate(1);
 
   Coff2Cod converter;
   Cod* cod = converter.transform(*coff, commandLine.pageLength, commandLine.noList);
   if (cod == nullptr)
     Error::terminate(1);
-  // The listing has read the sources since.
-  if (!RunOutputs().accept("Cod file", codName) || !cod->preWrite(codName) || !cod->write(codName))
+  // The listing has read its sources: every file the run reads is known.
+  const std::string refusal = platform::RunFiles::refusal(outputs);
+  if (!refusal.empty()) {
+    Error::report(Error::error, "main()", refusal, false);
+    Error::terminate(1);
+  }
+  const std::string& codName = outputs.back().name;
+  if ((!commandLine.noList && !converter.writeListFile()) || !cod->preWrite(codName) || !cod->write(codName))
     Error::terminate(1);
   coff.reset();
   Error::terminate(0);

@@ -15,7 +15,7 @@
 #include "Error.h"
 #include "FileInfo.h"
 #include "ObjectDescription.h"
-#include "Platform.h"
+#include "InputFile.h"
 
 namespace {
 

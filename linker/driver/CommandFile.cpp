@@ -4,7 +4,8 @@
 
 #include "FileInfo.h"
 #include "Parser.h"
-#include "Platform.h"
+#include "FileSystem.h"
+#include "InputFile.h"
 #include "StringHelpers.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "Debug.h"
 #include "FileInfo.h"
 #include "Linker.h"
-#include "Platform.h"
+#include "FileSystem.h"
 #include "SymbolWalk.h"
 
 namespace {

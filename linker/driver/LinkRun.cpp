@@ -1,7 +1,7 @@
 #include "Linker.h"
 
 #include "MapFile.h"
-#include "RunOutputs.h"
+#include "RunFiles.h"
 
 // The link steps in their fixed order; the first that fails ends the link.
 // With a map file asked for, an error map is left when the symbols or the
@@ -67,10 +67,10 @@ bool Linker::run(std::string& err) {
 // replace an input or the other output fails the link before it begins.
 // Streams are outside the rule (/o /dev/stdout /m /dev/stdout).
 bool Linker::checkOutputNames(std::string& err) {
-  RunOutputs outputs;
-  err = outputs.refusal("output file", cOutputFile);
-  if (err.empty() && !cMapFile.empty())
-    err = outputs.refusal("map file", cMapFile);
+  std::vector<platform::Output> outputs = {{"output file", cOutputFile}};
+  if (!cMapFile.empty())
+    outputs.push_back({"map file", cMapFile});
+  err = platform::RunFiles::refusal(outputs);
   return err.empty();
 }
 

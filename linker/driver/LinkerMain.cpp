@@ -1,12 +1,15 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "CommandLine.h"
 #include "Debug.h"
 #include "Error.h"
 #include "Linker.h"
 #include "Parser.h"
-#include "Platform.h"
+#include "Process.h"
+#include "RunFiles.h"
 #include "Version.h"
 
 namespace {
@@ -33,13 +36,9 @@ int main(int argc, char* argv[]) {
 
   Linker linker;
   Parser parser;
-  bool quiet = false;
-  for (int i = 0; i < argc; ++i) {
-    if (Parser::isQuietSwitch(argv[i])) {
-      quiet = true;
-      Error::quiet(true);
-    }
-  }
+  const LinkCommandLine commandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  const bool quiet = quietAsked(std::vector<std::string>(argv, argv + argc));
+  Error::quiet(quiet);
   if (!quiet)
     std::cout << Version::linker() << '\n' << Version::notice() << '\n';
   if (Debug("debug")) {
@@ -49,8 +48,9 @@ int main(int argc, char* argv[]) {
     std::fflush(stdout);
   }
 
-  platform::holdNamedPipes(Parser::outputNames(argc, argv));
-  parser.parse(argc, argv, linker);
+  // Known before the command line can end the run at any argument.
+  platform::RunFiles::declareOutputs(commandLine.outputNames());
+  parser.parse(commandLine, linker);
 
   std::string err;
   bool linked = linker.run(err);

@@ -7,7 +7,8 @@
 
 #include "Error.h"
 #include "FileInfo.h"
-#include "Platform.h"
+#include "NoCase.h"
+#include "Process.h"
 #include "StringHelpers.h"
 
 void Parser::reject(const std::string& message) { throw Rejection{message, false}; }
@@ -74,80 +75,31 @@ bool Parser::isObjectFile(const std::string& s) { return hasExtension(s, ".o"); 
 bool Parser::isLibraryFile(const std::string& s) { return hasExtension(s, ".lib"); }
 bool Parser::isCmdFile(const std::string& s) { return hasExtension(s, ".lkr"); }
 
-void Parser::parse(int argc, char** argv, ParserClient& client) {
+void Parser::parse(const LinkCommandLine& commandLine, ParserClient& client) {
   try {
-    readArguments(argc, argv, client);
+    readArguments(commandLine, client);
   } catch (const Rejection& rejection) {
     end(rejection);
   }
 }
 
-void Parser::readCommandLine(int argc, char** argv, ParserClient& client) { readArguments(argc, argv, client); }
+void Parser::readCommandLine(const LinkCommandLine& commandLine, ParserClient& client) {
+  readArguments(commandLine, client);
+}
 
 // The help screen is asked for where it is found and shown where the program ends.
 static void requestHelp() { throw Parser::Rejection{"", false, true}; }
 
-// A switch begins with '-' or '/'; an absolute name of an existing file is a file argument all the same.
-static bool isSwitch(const std::string& argument) {
-  if (argument.empty() || (argument[0] != '-' && argument[0] != '/'))
-    return false;
-  return !platform::isFileNameArgument(argument);
-}
-
-static bool takesValue(char letter) { return std::string("omnalk").find(letter) != std::string::npos; }
-
-// The rest of the argument, or the next argument when the rest is empty.
-static std::string switchValue(const std::string& argument, int& next, int argc, char** argv) {
-  std::string value = argument.substr(2);
-  if (value.empty() && next + 1 < argc)
-    value = argv[++next];
-  return value;
-}
-
-static char switchLetter(const std::string& argument) {
-  char letter = argument[1];
-  return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
-}
-
-bool Parser::isQuietSwitch(const std::string& argument) {
-  return argument == "-q" || argument == "/q" || argument == "-Q" || argument == "/Q";
-}
-
-std::vector<std::string> Parser::outputNames(int argc, char** argv) {
-  std::vector<std::string> names;
-  bool outputGiven = false;
-  for (int next = 1; next < argc; ++next) {
-    std::string argument = argv[next];
-    if (!isSwitch(argument) || argument.size() < 2 || !takesValue(switchLetter(argument)))
-      continue;
-    const char letter = switchLetter(argument);
-    std::string value = switchValue(argument, next, argc, argv);
-    if (letter == 'o' || letter == 'm')
-      names.push_back(value);
-    outputGiven = outputGiven || letter == 'o';
-  }
-  if (!outputGiven)
-    names.push_back("a.out");
-  return names;
-}
-
-void Parser::readArguments(int argc, char** argv, ParserClient& client) {
+void Parser::readArguments(const LinkCommandLine& commandLine, ParserClient& client) {
   std::string err;
-  bool sawArgument = false;
   bool sawCmdFile = false;
-  // The program went quiet before it read anything, for any argument that is
-  // exactly the quiet switch, a switch's value included.
-  for (int next = 1; next < argc; ++next)
-    cConverterSwitches.quiet = cConverterSwitches.quiet || isQuietSwitch(argv[next]);
-  for (int next = 1; next < argc; ++next) {
-    std::string argument = argv[next];
-    sawArgument = true;
-    if (isSwitch(argument))
-      readSwitch(argument, next, argc, argv, client, err);
-    else if (readFileArgument(argument, client, err))
+  for (const LinkCommandLine::Argument& argument : commandLine.arguments()) {
+    if (argument.isSwitch)
+      readSwitch(argument, client, err);
+    else if (readFileArgument(argument.text, client, err))
       sawCmdFile = true;
   }
-  if (!sawArgument)
+  if (commandLine.arguments().empty())
     requestHelp();
   if (!sawCmdFile)
     reject("linker command file required.");
@@ -190,38 +142,28 @@ void Parser::takePathList(const std::string& value, const std::string& message,
   }
 }
 
-void Parser::readSwitch(std::string argument, int& next, int argc, char** argv, ParserClient& client,
-                        std::string& err) {
-  if (argument.size() < 2)
-    reject("unknown switch: " + argument);
-  // Messages quote the switch with its letter in lower case.
-  char letter = switchLetter(argument);
-  argument[1] = letter;
-  std::string value;
-  if (takesValue(letter))
-    value = switchValue(argument, next, argc, argv);
-  switch (letter) {
+void Parser::readSwitch(const LinkCommandLine::Argument& argument, ParserClient& client, std::string& err) {
+  if (argument.letter == 0)
+    reject("unknown switch: " + argument.text);
+  const std::string& value = argument.value;
+  switch (argument.letter) {
   case 'o':
     if (!isFile(value))
       reject("-o switch requires <filename>");
     accept(client.AddOutputFile(value, err), err);
-    cConverterSwitches.output = value;
     break;
   case 'm':
     if (!isFile(value))
       reject("-m switch requires <filename>");
     accept(client.AddMapFile(value, err), err);
-    cConverterSwitches.map = value;
     break;
   case 'n':
     if (!isNum(value))
       reject("-n switch requires <length>");
-    cConverterSwitches.pageLength = value;
     break;
   case 'a':
     if (value != "INHX8M" && value != "INHX8S" && value != "INHX32")
       reject("-a switch requires <hexformat>");
-    cConverterSwitches.hexFormat = value;
     break;
   case 'l':
     takePathList(value, "-l switch requires <pathlist>",
@@ -233,23 +175,24 @@ void Parser::readSwitch(std::string argument, int& next, int argc, char** argv, 
     break;
   case 'q':
     Error::quiet(true);
-    cConverterSwitches.quiet = true;
     break;
   case 'v':
     Error::verbose(true);
-    cConverterSwitches.verbose = true;
     break;
   case 's':
     accept(client.AddStrip(true, err), err);
     break;
   case 'd':
-    cConverterSwitches.noListing = true;
     break;
   case 'h':
   case '?':
     requestHelp();
     break;
-  default:
-    reject("unknown switch: " + argument);
+  default: {
+    // Messages quote the switch with its letter in lower case.
+    std::string folded = argument.text;
+    folded[1] = argument.letter;
+    reject("unknown switch: " + folded);
+  }
   }
 }

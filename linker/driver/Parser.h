@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "MemType.h"
 #include "Memory.h"
 #include "ParserClient.h"
@@ -28,23 +29,11 @@ public:
     bool help = false;
   };
 
-  // What the command line holds for the programs after the linker, as the
-  // linker read it; the link shell reads the same for them.
-  struct ConverterSwitches {
-    std::string output;
-    std::string map;
-    std::string hexFormat;
-    std::string pageLength;
-    bool noListing = false;
-    bool quiet = false;
-    bool verbose = false;
-  };
-
   Parser() = default;
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
 
-  void parse(int argc, char** argv, ParserClient& client);
+  void parse(const LinkCommandLine& commandLine, ParserClient& client);
   void parseCmdFile(const std::string& name, ParserClient& client);
   // Reads a command file as parseCmdFile does, but throws a rejection as a
   // Rejection instead of ending the program, for callers that must survive
@@ -52,16 +41,7 @@ public:
   void readCmdFile(const std::string& name, ParserClient& client);
   // Reads the command line as parse does, but throws a rejection, or a
   // request for the help screen, as a Rejection instead of ending the program.
-  void readCommandLine(int argc, char** argv, ParserClient& client);
-  const ConverterSwitches& converterSwitches() const { return cConverterSwitches; }
-
-  // Every argument that is exactly "-q", "/q", "-Q" or "/Q" quiets the linker
-  // before it prints its banner.
-  static bool isQuietSwitch(const std::string& argument);
-  // The outputs that a command line names, read as the parser reads it: the
-  // value of every /o and /m switch, and "a.out" without /o. Read before the
-  // command line itself, which may end the run at any argument.
-  static std::vector<std::string> outputNames(int argc, char** argv);
+  void readCommandLine(const LinkCommandLine& commandLine, ParserClient& client);
 
   Memory parseMemory(std::istream& words, const std::string& keyword, const std::string& file, int line,
                      MemType type);
@@ -91,9 +71,9 @@ private:
                            const std::function<void(const std::string&)>& take);
 
   // Command line.
-  void readArguments(int argc, char** argv, ParserClient& client);
+  void readArguments(const LinkCommandLine& commandLine, ParserClient& client);
   bool readFileArgument(const std::string& argument, ParserClient& client, std::string& err);
-  void readSwitch(std::string argument, int& next, int argc, char** argv, ParserClient& client, std::string& err);
+  void readSwitch(const LinkCommandLine::Argument& argument, ParserClient& client, std::string& err);
 
   // Command files.
   std::string findCmdFile(const std::string& name) const;
@@ -113,7 +93,6 @@ private:
 
   std::list<std::string> cCmdFiles;
   std::list<std::string> cLkrPath;
-  ConverterSwitches cConverterSwitches;
 };
 
 #endif

@@ -4,7 +4,8 @@
 
 #include "Error.h"
 #include "Linker.h"
-#include "Platform.h"
+#include "Clock.h"
+#include "OutputFile.h"
 #include "Version.h"
 
 namespace {

@@ -11,7 +11,8 @@
 
 #include "Debug.h"
 #include "Error.h"
-#include "Platform.h"
+#include "Clock.h"
+#include "OutputFile.h"
 #include "ProcessorTable.h"
 #include "StringHelpers.h"
 #include "SymbolWalk.h"

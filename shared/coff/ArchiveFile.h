@@ -16,7 +16,7 @@
 
 #include "Archive.h"
 #include "Error.h"
-#include "Platform.h"
+#include "InputFile.h"
 
 // Besides the open file, the names of its members' external definitions:
 // one piece of memory for many members, in blocks that never move, so that

@@ -4,6 +4,7 @@
 
 #include "ArchiveFile.h"
 #include "CoffImage.h"
+#include "OutputFile.h"
 
 using archive::kLargestMemberOffset;
 using archive::kMagic;
@@ -68,7 +69,7 @@ private:
   }
 
   bool flush() {
-    std::size_t reached = cFile.write(cBuffer.data(), cBuffer.size());
+    std::size_t reached = platform::writeCounted(cFile.file(), cBuffer.data(), cBuffer.size());
     if (reached < cBuffer.size()) {
       reportStopped(reached);
       return false;
@@ -126,7 +127,7 @@ bool Archive::write() {
     objects.push_back(object);
   }
   platform::AtomicFile out(cFileName);
-  if (!out.opened()) {
+  if (out.file() == nullptr) {
     report(where, "Could not open library file '" + cFileName + "' for writing.");
     return false;
   }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Coff.h"
-#include "Platform.h"
+#include "Clock.h"
 #include "StringHelpers.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "Coff.h"
 #include "Debug.h"
-#include "Platform.h"
+#include "Clock.h"
 #include "StringHelpers.h"
 #include "SymbolWalk.h"
 

@@ -8,7 +8,7 @@
 #include "Coff.h"
 #include "CoffPiece.h"
 #include "Error.h"
-#include "Platform.h"
+#include "InputFile.h"
 #include "SymbolWalk.h"
 
 // The reader parses an image that lies whole in memory: a file is read with

@@ -5,7 +5,7 @@
 #include "Coff.h"
 #include "CoffImage.h"
 #include "Error.h"
-#include "Platform.h"
+#include "OutputFile.h"
 #include "SymbolWalk.h"
 
 namespace {
@@ -231,15 +231,12 @@ bool imageOf(Coff& coff, std::string& bytes, std::optional<CoffImage>& image) {
   return true;
 }
 
-} // namespace
-
-bool Coff::write(std::FILE* file, int offset) {
-  // A library member's stream already stands at the offset; the seek only
-  // matters for a stream positioned elsewhere, so its result decides nothing.
-  (void)std::fseek(file, offset, SEEK_SET);
+// The image of the object written to the stream where it stands; a write
+// that stops short reports the part it stopped in.
+bool writeImage(Coff& coff, std::FILE* file) {
   std::string bytes;
   std::optional<CoffImage> image;
-  if (!imageOf(*this, bytes, image))
+  if (!imageOf(coff, bytes, image))
     return false;
   std::size_t reached = platform::writeCounted(file, bytes.data(), bytes.size());
   if (reached < bytes.size()) {
@@ -249,23 +246,25 @@ bool Coff::write(std::FILE* file, int offset) {
   return true;
 }
 
+} // namespace
+
+bool Coff::write(std::FILE* file, int offset) {
+  // A library member's stream already stands at the offset; the seek only
+  // matters for a stream positioned elsewhere, so its result decides nothing.
+  (void)std::fseek(file, offset, SEEK_SET);
+  return writeImage(*this, file);
+}
+
 // The file is replaced only when the whole object reached it, so a failed
 // write never leaves a truncated object in place of a good one.
 bool Coff::write() {
   platform::AtomicFile out(cFileName);
-  if (!out.opened()) {
+  if (out.file() == nullptr) {
     report("Could not open Coff file '" + cFileName + "' for writing.");
     return false;
   }
-  std::string bytes;
-  std::optional<CoffImage> image;
-  if (!imageOf(*this, bytes, image))
+  if (!writeImage(*this, out.file()))
     return false;
-  std::size_t reached = out.write(bytes.data(), bytes.size());
-  if (reached < bytes.size()) {
-    image->reportStopped(reached);
-    return false;
-  }
   if (!out.commit()) {
     report(coffFile(*this) + " could not be written.");
     return false;

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "Error.h"
-#include "Platform.h"
+#include "RunFiles.h"
 #include "RecordPredicates.h"
 
 bool Coff::namesAFile(const std::string& name) {

@@ -2,13 +2,23 @@
 
 #include <iostream>
 
-#include "Platform.h"
+#include "Process.h"
+#include "RunFiles.h"
 
 int Error::cErrors = 0;
 int Error::cWarnings = 0;
 bool Error::cVerbose = false;
 bool Error::cQuiet = false;
 void (*Error::cBeforeSummary)() = nullptr;
+
+void Error::startRun() {
+  cErrors = 0;
+  cWarnings = 0;
+  cVerbose = false;
+  cQuiet = false;
+  cBeforeSummary = nullptr;
+  platform::RunFiles::start();
+}
 
 void Error::verbose(bool on) { cVerbose = on; }
 void Error::quiet(bool on) { cQuiet = on; }

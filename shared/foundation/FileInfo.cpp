@@ -1,6 +1,6 @@
 #include "FileInfo.h"
 
-#include "Platform.h"
+#include "FileSystem.h"
 
 FileInfo::FileInfo(const std::string& name) {
   std::string rest = name;

@@ -6,9 +6,7 @@
 #include <cstdlib>
 #include <vector>
 #include <dirent.h>
-#include <fcntl.h>
 #include <linux/magic.h>
-#include <poll.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -46,39 +44,17 @@ int ownDescriptorOf(const std::string& directory, const std::string& name) {
   return std::atoi(name.c_str());
 }
 
-Found followLinks(std::string& path, struct stat& info, int& descriptor) {
-  for (int depth = 0; depth < 40; ++depth) {
-    if (::lstat(path.c_str(), &info) != 0)
-      return errno == ENOENT ? Found::nothing : Found::unusable;
-    std::string::size_type slash = path.find_last_of('/');
-    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    if (liesInProcessFiles(directory)) {
-      descriptor = ownDescriptorOf(directory, path.substr(slash == std::string::npos ? 0 : slash + 1));
-      if (descriptor < 0)
-        return Found::processFile;
-      // One of the program's own temporary files, say: writing there would
-      // mix two outputs in one file.
-      return isStartingDescriptor(descriptor) ? Found::ownDescriptor : Found::unusable;
-    }
-    if (!S_ISLNK(info.st_mode))
-      return Found::file;
-    std::vector<char> text(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 256);
-    ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
-    if (length <= 0 || static_cast<std::size_t>(length) == text.size())
-      return Found::unusable;
-    std::string target(text.data(), static_cast<std::size_t>(length));
-    path = target[0] == '/' || slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
-  }
-  return Found::unusable;
+std::string directoryOf(const std::string& path) {
+  std::string::size_type slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
 }
 
 // The name a file that does not exist yet will have: its directory's own
 // name, links and "." and ".." resolved, and its last part.
 std::string resolvedName(const std::string& path) {
   std::string::size_type slash = path.find_last_of('/');
-  std::string directory = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
   std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-  char* real = ::realpath(directory.c_str(), nullptr);
+  char* real = ::realpath(directoryOf(path).c_str(), nullptr);
   if (real == nullptr)
     return path;
   std::string resolved = real;
@@ -86,31 +62,70 @@ std::string resolvedName(const std::string& path) {
   return resolved + (resolved == "/" ? "" : "/") + last;
 }
 
-} // namespace
-
-Found findDestination(const std::string& name, std::string& path, struct stat& info, int& descriptor) {
-  path = name;
-  return name.empty() ? Found::unusable : followLinks(path, info, descriptor);
+Destination::Kind kindOf(const struct stat& info) {
+  if (S_ISREG(info.st_mode))
+    return Destination::regularFile;
+  if (S_ISDIR(info.st_mode))
+    return Destination::directory;
+  if (S_ISFIFO(info.st_mode))
+    return Destination::namedPipe;
+  return Destination::device;
 }
 
-std::string fileKey(const std::string& name) {
-  std::string path;
-  struct stat info;
-  int descriptor = -1;
-  switch (findDestination(name, path, info, descriptor)) {
-  case Found::file:
-    if (!S_ISREG(info.st_mode))
-      return std::string();
-    return "file " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
-  case Found::nothing:
-    return "name " + resolvedName(path);
-  default:
-    return std::string();
+void followLinks(Destination& found) {
+  std::string& path = found.path;
+  for (int depth = 0; depth < 40; ++depth) {
+    if (::lstat(path.c_str(), &found.info) != 0) {
+      found.kind = errno == ENOENT ? Destination::nothing : Destination::unusable;
+      return;
+    }
+    const std::string directory = directoryOf(path);
+    std::string::size_type slash = path.find_last_of('/');
+    if (liesInProcessFiles(directory)) {
+      found.descriptor = ownDescriptorOf(directory, path.substr(slash == std::string::npos ? 0 : slash + 1));
+      // One of the program's own temporary files, say: writing there would
+      // mix two outputs in one file.
+      found.kind = found.descriptor < 0                        ? Destination::processFile
+                   : isStartingDescriptor(found.descriptor) ? Destination::ownDescriptor
+                                                             : Destination::unusable;
+      return;
+    }
+    if (!S_ISLNK(found.info.st_mode)) {
+      found.kind = kindOf(found.info);
+      return;
+    }
+    std::vector<char> text(found.info.st_size > 0 ? static_cast<std::size_t>(found.info.st_size) + 1 : 256);
+    ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
+    if (length <= 0 || static_cast<std::size_t>(length) == text.size())
+      return;
+    std::string target(text.data(), static_cast<std::size_t>(length));
+    path = target[0] == '/' || slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
   }
 }
 
+} // namespace
+
+std::string identityOf(const struct stat& info) {
+  return "file " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
+Destination findDestination(const std::string& name) {
+  Destination found;
+  found.path = name;
+  if (name.empty())
+    return found;
+  followLinks(found);
+  if (found.kind == Destination::nothing)
+    found.identity = "name " + resolvedName(found.path);
+  else if (found.kind != Destination::ownDescriptor && found.kind != Destination::processFile &&
+           found.kind != Destination::unusable)
+    found.identity = identityOf(found.info);
+  return found;
+}
+
 void recordStartingDescriptors() {
-  gStartingDescriptors.clear();
+  if (gStartingRecorded)
+    return;
   DIR* directory = ::opendir("/proc/self/fd");
   if (directory == nullptr)
     return;
@@ -129,34 +144,6 @@ void recordStartingDescriptors() {
 bool isStartingDescriptor(int descriptor) {
   return !gStartingRecorded ||
          std::binary_search(gStartingDescriptors.begin(), gStartingDescriptors.end(), descriptor);
-}
-
-int openForWriting(const std::string& name) {
-  int descriptor;
-  do
-    descriptor = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-  while (descriptor < 0 && errno == EINTR);
-  return descriptor;
-}
-
-std::size_t writeAll(int descriptor, const void* bytes, std::size_t count) {
-  const char* next = static_cast<const char*>(bytes);
-  std::size_t written = 0;
-  while (written < count) {
-    ssize_t n = ::write(descriptor, next + written, count - written);
-    if (n > 0) {
-      written += static_cast<std::size_t>(n);
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A non-blocking open file that the parent handed us: its flags are
-      // shared, so they stay; the bytes wait for room instead.
-      struct pollfd ready = {descriptor, POLLOUT, 0};
-      if (::poll(&ready, 1, -1) < 0 && errno != EINTR)
-        break;
-    } else if (!(n < 0 && errno == EINTR)) {
-      break;
-    }
-  }
-  return written;
 }
 
 } // namespace platform

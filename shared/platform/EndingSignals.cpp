@@ -1,13 +1,13 @@
 #include "EndingSignals.h"
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "RunFiles.h"
 
 namespace platform {
 namespace endingSignals {
@@ -16,23 +16,10 @@ namespace {
 
 const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
 
-// The handler may only read what it finds: fixed slots, each a path written
-// in place before the slot is marked as holding it, and a child's number.
-constexpr int kSlots = 64;
-enum SlotState { freeSlot = 0, fillingSlot = 1, heldSlot = 2 };
-std::atomic<int> gSlotStates[kSlots];
-char gTemporaries[kSlots][PATH_MAX];
 volatile sig_atomic_t gChild = 0;
-
-void removeTemporaries() {
-  for (int slot = 0; slot < kSlots; ++slot)
-    if (gSlotStates[slot].load() == heldSlot)
-      ::unlink(gTemporaries[slot]);
-}
 
 // Only calls that are safe in a signal handler.
 void onEndingSignal(int signal) {
-  removeTemporaries();
   const pid_t child = gChild;
   if (child > 0) {
     // A stopped child would never take the signal.
@@ -42,6 +29,7 @@ void onEndingSignal(int signal) {
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
   }
+  RunFiles::endBySignal();
   struct sigaction fallback;
   std::memset(&fallback, 0, sizeof fallback);
   fallback.sa_handler = SIG_DFL;
@@ -55,18 +43,20 @@ void onEndingSignal(int signal) {
   ::_exit(128 + signal);
 }
 
-void blockedEndingSignals(sigset_t& set) {
+void endingSignalSet(sigset_t& set) {
   sigemptyset(&set);
   for (int signal : kEndingSignals)
     sigaddset(&set, signal);
 }
 
+void endRunAtExit() { RunFiles::endBySignal(); }
+
 } // namespace
 
 // Only where a signal still has its default action, so that an ignored one
 // stays ignored and a handler of the host (a test runner, a fuzzer) stays in
-// place. An exit (a fatal report ends the process from where it stands)
-// removes the temporary files as well.
+// place. An exit that does not pass through the end of the run removes the
+// temporary files as well.
 void install() {
   static bool installed = false;
   if (installed)
@@ -75,7 +65,7 @@ void install() {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = onEndingSignal;
-  blockedEndingSignals(action.sa_mask);
+  endingSignalSet(action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (int signal : kEndingSignals) {
     struct sigaction current;
@@ -83,40 +73,48 @@ void install() {
         current.sa_handler == SIG_DFL)
       ::sigaction(signal, &action, nullptr);
   }
-  std::atexit(removeTemporaries);
+  std::atexit(endRunAtExit);
 }
 
-int addTemporary(const std::string& path) {
-  if (path.size() >= PATH_MAX)
-    return -1;
-  for (int slot = 0; slot < kSlots; ++slot) {
-    int expected = freeSlot;
-    if (gSlotStates[slot].compare_exchange_strong(expected, fillingSlot)) {
-      std::memcpy(gTemporaries[slot], path.c_str(), path.size() + 1);
-      gSlotStates[slot].store(heldSlot);
-      return slot;
-    }
-  }
-  return -1;
-}
-
-void removeTemporary(int slot) {
-  if (slot >= 0 && slot < kSlots)
-    gSlotStates[slot].store(freeSlot);
-}
-
-void beforeChild(sigset_t& previous) {
+void block(sigset_t& previous) {
   sigset_t blocked;
-  blockedEndingSignals(blocked);
+  endingSignalSet(blocked);
   ::sigprocmask(SIG_BLOCK, &blocked, &previous);
 }
 
+void restore(const sigset_t& previous) { ::sigprocmask(SIG_SETMASK, &previous, nullptr); }
+
 void watchChild(pid_t child, const sigset_t& previous) {
   gChild = child > 0 ? child : 0;
-  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  restore(previous);
 }
 
-void forgetChild() { gChild = 0; }
+bool waitForChild(pid_t child, int& status) {
+  // The child stays a zombie, its number still its own, until it is
+  // forgotten: it is reaped only then, with the signals held back.
+  siginfo_t ended;
+  bool waited = true;
+  for (;;) {
+    std::memset(&ended, 0, sizeof ended);
+    if (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) == 0)
+      break;
+    if (errno != EINTR) {
+      waited = false;
+      break;
+    }
+  }
+  sigset_t previous;
+  block(previous);
+  gChild = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) {
+      waited = false;
+      break;
+    }
+  }
+  restore(previous);
+  return waited;
+}
 
 } // namespace endingSignals
 } // namespace platform

@@ -1,11 +1,11 @@
-#include "Platform.h"
+#include "InputFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Destination.h"
+#include "RunFiles.h"
 
 namespace platform {
 
@@ -33,19 +33,25 @@ void readToEnd(int descriptor, std::vector<char>& bytes, std::size_t expected) {
   bytes.resize(filled);
 }
 
-// Opens a regular file for reading, or returns -1. The open does not wait:
-// a named pipe without a writer would block a plain open, and it is refused
-// like every other kind of file (directory, device, socket) once it is open.
-// The run records every file it reads, which no output may replace.
+// Opens a regular file for reading, or returns -1. A name that leads to
+// anything else is not opened at all: an open of a named pipe, even one that
+// does not wait, would let a writer blocked on its other end go on. The open
+// still does not wait, and the file opened must be the one found, in case
+// another took its place meanwhile. The run records every file it reads,
+// which no output may replace.
 int openRegularFile(const std::string& name, struct stat& info) {
+  struct stat found;
+  if (::stat(name.c_str(), &found) != 0 || !S_ISREG(found.st_mode))
+    return -1;
   int descriptor = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0)
     return -1;
-  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != found.st_dev ||
+      info.st_ino != found.st_ino) {
     ::close(descriptor);
     return -1;
   }
-  noteInput(descriptor);
+  RunFiles::noteInput(info);
   return descriptor;
 }
 

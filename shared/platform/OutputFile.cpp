@@ -1,16 +1,15 @@
-#include "Platform.h"
+#include "OutputFile.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Destination.h"
 #include "EndingSignals.h"
+#include "RunFiles.h"
 
 namespace platform {
 
@@ -57,10 +56,11 @@ std::string randomSuffix() {
 }
 
 // A new file beside the target, with the mode a new file gets (0666 less the
-// umask), or -1. Its name is the target's, cut so that the whole fits in the
-// longest name a directory takes (255 bytes). The name is recorded for the
-// signal handlers before the file exists, so that no moment is left in which
-// a signal would leave it behind.
+// umask), or -1 with errno set. Its name is the target's, cut so that the
+// whole fits in the longest name a directory takes (255 bytes). The ending
+// signals wait while it is made and recorded: a signal then finds it
+// recorded exactly when it is this run's, and never removes a file of
+// another that holds the name.
 int createTemporary(const std::string& target, std::string& temporary, int& slot) {
   std::string::size_type slash = target.find_last_of('/');
   std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -68,16 +68,21 @@ int createTemporary(const std::string& target, std::string& temporary, int& slot
   name = name.substr(0, 200);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = directory + "." + name + "." + randomSuffix();
-    slot = endingSignals::addTemporary(temporary);
+    sigset_t previous;
+    endingSignals::block(previous);
     int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int failure = errno;
+    if (descriptor >= 0)
+      slot = RunFiles::watchTemporary(temporary);
+    endingSignals::restore(previous);
     if (descriptor >= 0)
       return descriptor;
-    const int failure = errno;
-    endingSignals::removeTemporary(slot);
-    slot = -1;
-    if (failure != EEXIST)
+    if (failure != EEXIST) {
+      errno = failure;
       return -1;
+    }
   }
+  errno = EEXIST;
   return -1;
 }
 
@@ -93,8 +98,10 @@ void takeOwnerAndMode(int descriptor, const struct stat& file) {
 }
 
 // A file that this user may not write is not replaced either, though its
-// directory would allow it. Where the directory cannot take the temporary
-// file, a file that may be written is written in place (direct).
+// directory would allow it. Only where the directory refuses the temporary
+// file for lack of permission is a file that may be written written in
+// place (direct); a full disk, a quota or too many open files leave it as it
+// was.
 int openReplacement(const std::string& target, const struct stat& info, std::string& temporary, int& slot,
                     bool& direct) {
   if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
@@ -105,27 +112,20 @@ int openReplacement(const std::string& target, const struct stat& info, std::str
     return descriptor;
   }
   temporary.clear();
+  if (errno != EACCES && errno != EPERM)
+    return -1;
   direct = true;
   return ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-}
-
-// A device or a named pipe cannot be replaced, only written to. A named pipe
-// that the run opened when it started (holdNamedPipes) is written through
-// that descriptor.
-int openDevice(const std::string& target, const struct stat& info) {
-  if (S_ISFIFO(info.st_mode)) {
-    int held = heldNamedPipe(info);
-    if (held >= 0)
-      return held;
-  }
-  return openForWriting(target);
 }
 
 // A file that another process holds open is opened through the name it was
 // given, which the system resolves to the open file itself, and written in
 // place: truncated where it is a regular file.
 int openProcessFile(const std::string& name) {
-  int descriptor = openForWriting(name);
+  int descriptor;
+  do
+    descriptor = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+  while (descriptor < 0 && errno == EINTR);
   struct stat info;
   if (descriptor >= 0 &&
       (::fstat(descriptor, &info) != 0 || (S_ISREG(info.st_mode) && ::ftruncate(descriptor, 0) != 0))) {
@@ -150,91 +150,77 @@ int duplicateOwnDescriptor(int descriptor) {
   return ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
 }
 
-// The stream of file(): every byte goes through AtomicFile::write, which
-// waits for a descriptor that is not ready.
-ssize_t writeThrough(void* file, const char* bytes, std::size_t count) {
-  return static_cast<ssize_t>(static_cast<AtomicFile*>(file)->write(bytes, count));
-}
-
 } // namespace
 
-bool isStream(const std::string& name) {
-  std::string path;
-  struct stat info;
-  int descriptor = -1;
-  Found found = findDestination(name, path, info, descriptor);
-  return found == Found::ownDescriptor || found == Found::processFile ||
-         (found == Found::file && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
-}
-
 AtomicFile::AtomicFile(const std::string& target) {
-  struct stat info;
-  int own = -1;
-  Found found = findDestination(target, cTarget, info, own);
-  if (found == Found::unusable)
-    return;
-  if (found == Found::ownDescriptor) {
+  const Destination destination = RunFiles::destinationOf(target);
+  cTarget = destination.path;
+  int& descriptor = cWritten.descriptor;
+  switch (destination.kind) {
+  case Destination::ownDescriptor:
     cDirect = true;
-    cDescriptor = duplicateOwnDescriptor(own);
-  } else if (found == Found::processFile) {
+    descriptor = duplicateOwnDescriptor(destination.descriptor);
+    break;
+  case Destination::processFile:
     cDirect = true;
-    cDescriptor = openProcessFile(target);
-  } else if (found == Found::nothing) {
+    descriptor = openProcessFile(target);
+    break;
+  case Destination::nothing:
     // A new file; where its directory cannot take one, there is none.
-    cDescriptor = createTemporary(cTarget, cTemporary, cTemporarySlot);
-  } else if (S_ISREG(info.st_mode)) {
-    cDescriptor = openReplacement(cTarget, info, cTemporary, cTemporarySlot, cDirect);
-  } else if (!S_ISDIR(info.st_mode)) {
+    descriptor = createTemporary(cTarget, cTemporary, cTemporarySlot);
+    break;
+  case Destination::regularFile:
+    descriptor = openReplacement(cTarget, destination.info, cTemporary, cTemporarySlot, cDirect);
+    break;
+  case Destination::namedPipe:
     cDirect = true;
-    cDescriptor = openDevice(cTarget, info);
+    descriptor = RunFiles::openNamedPipe(destination);
+    break;
+  case Destination::device:
+    cDirect = true;
+    do
+      descriptor = ::open(cTarget.c_str(), O_WRONLY | O_CLOEXEC);
+    while (descriptor < 0 && errno == EINTR);
+    break;
+  case Destination::directory:
+  case Destination::unusable:
+    break;
   }
-  if (cDescriptor < 0)
+  if (descriptor >= 0)
+    cFile = openWaitingStream(cWritten);
+  if (cFile == nullptr && descriptor >= 0) {
+    ::close(descriptor);
+    descriptor = -1;
+  }
+  if (descriptor < 0)
     cTemporary.clear();
 }
 
 AtomicFile::~AtomicFile() {
   if (cFile != nullptr)
     std::fclose(cFile);
-  if (cDescriptor >= 0)
-    ::close(cDescriptor);
+  if (cWritten.descriptor >= 0)
+    ::close(cWritten.descriptor);
   if (!cTemporary.empty())
     ::unlink(cTemporary.c_str());
-  endingSignals::removeTemporary(cTemporarySlot);
-}
-
-std::FILE* AtomicFile::file() {
-  if (cFile == nullptr && cDescriptor >= 0) {
-    cookie_io_functions_t through = {nullptr, writeThrough, nullptr, nullptr};
-    cFile = ::fopencookie(this, "w", through);
-  }
-  return cFile;
-}
-
-std::size_t AtomicFile::write(const void* bytes, std::size_t count) {
-  std::size_t written = cDescriptor >= 0 ? writeAll(cDescriptor, bytes, count) : 0;
-  if (written < count)
-    cFailed = true;
-  return written;
+  RunFiles::forgetTemporary(cTemporarySlot);
 }
 
 bool AtomicFile::commit() {
-  if (cDescriptor < 0)
+  if (cFile == nullptr)
     return false;
-  bool good = true;
-  if (cFile != nullptr) {
-    good = std::fflush(cFile) == 0 && !std::ferror(cFile);
-    good = std::fclose(cFile) == 0 && good;
-    cFile = nullptr;
-  }
-  good = !cFailed && good;
-  good = ::close(cDescriptor) == 0 && good;
-  cDescriptor = -1;
+  bool good = std::fflush(cFile) == 0 && !std::ferror(cFile);
+  good = std::fclose(cFile) == 0 && good;
+  cFile = nullptr;
+  good = !cWritten.failed && good;
+  good = ::close(cWritten.descriptor) == 0 && good;
+  cWritten.descriptor = -1;
   if (cDirect)
     return good;
   if (good && ::rename(cTemporary.c_str(), cTarget.c_str()) == 0) {
     // Forgotten only now: a signal before the rename still removes it.
     cTemporary.clear();
-    endingSignals::removeTemporary(cTemporarySlot);
+    RunFiles::forgetTemporary(cTemporarySlot);
     cTemporarySlot = -1;
     return true;
   }

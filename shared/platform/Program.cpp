@@ -1,4 +1,4 @@
-#include "Platform.h"
+#include "Process.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,47 +10,60 @@
 
 #include "Destination.h"
 #include "EndingSignals.h"
+#include "RunFiles.h"
+#include "WaitingStream.h"
 
 namespace platform {
 
 namespace {
 
-bool gStandardOutputFailed = false;
+StreamTarget gStandardOutput;
+StreamTarget gStandardError;
 
-ssize_t writeStandardOutput(void*, const char* bytes, std::size_t count) {
-  std::size_t written = writeAll(STDOUT_FILENO, bytes, count);
-  if (written < count)
-    gStandardOutputFailed = true;
-  return static_cast<ssize_t>(written);
-}
+// C++'s stream goes through C's, one write after the other, as it does by
+// default.
+class ThroughCStream : public std::streambuf {
+public:
+  explicit ThroughCStream(std::FILE*& stream) : cStream(stream) {}
 
-// C++'s standard output goes through C's, one write after the other, as it
-// does by default.
-class ThroughStandardOutput : public std::streambuf {
 protected:
-  int overflow(int c) override { return c == EOF ? 0 : std::fputc(c, stdout); }
+  int overflow(int c) override { return c == EOF ? 0 : std::fputc(c, cStream); }
   std::streamsize xsputn(const char* bytes, std::streamsize count) override {
-    return static_cast<std::streamsize>(std::fwrite(bytes, 1, static_cast<std::size_t>(count), stdout));
+    return static_cast<std::streamsize>(std::fwrite(bytes, 1, static_cast<std::size_t>(count), cStream));
   }
-  int sync() override { return std::fflush(stdout) == 0 ? 0 : -1; }
+  int sync() override { return std::fflush(cStream) == 0 ? 0 : -1; }
+
+private:
+  std::FILE*& cStream;
 };
 
-// The parent may hand over standard output as a non-blocking open file (a
-// pipe whose other end is slow); C's own stream would drop what the pipe
-// cannot take at once. Everything the program prints goes through writeAll,
-// which waits instead, and the open file's flags, shared with the parent,
-// stay as they are.
-void takeOverStandardOutput() {
-  cookie_io_functions_t through = {nullptr, writeStandardOutput, nullptr, nullptr};
-  std::FILE* file = ::fopencookie(nullptr, "w", through);
-  if (file == nullptr)
+// The parent may hand over standard output or error as a non-blocking open
+// file (a pipe whose other end is slow); C's own streams would drop what the
+// pipe cannot take at once. Everything the program prints goes through the
+// waiting stream instead, as its outputs do, and the open file's flags,
+// shared with the parent, stay as they are. Standard error stays unbuffered.
+void takeOverStandardStreams() {
+  static bool taken = false;
+  if (taken)
     return;
+  gStandardOutput.descriptor = STDOUT_FILENO;
+  gStandardError.descriptor = STDERR_FILENO;
+  std::FILE* output = openWaitingStream(gStandardOutput);
+  std::FILE* error = openWaitingStream(gStandardError);
+  if (output == nullptr || error == nullptr)
+    return;
+  taken = true;
   std::cout.flush();
+  std::cerr.flush();
   std::fflush(stdout);
-  std::setvbuf(file, nullptr, ::isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
-  stdout = file;
+  std::fflush(stderr);
+  std::setvbuf(output, nullptr, ::isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
+  std::setvbuf(error, nullptr, _IONBF, 0);
+  stdout = output;
+  stderr = error;
   // Never deleted: the runtime flushes std::cout after every static object is gone.
-  std::cout.rdbuf(new ThroughStandardOutput);
+  std::cout.rdbuf(new ThroughCStream(stdout));
+  std::cerr.rdbuf(new ThroughCStream(stderr));
 }
 
 // A standard descriptor that the program was started without would go to the
@@ -75,13 +88,15 @@ void startProgram() {
   recordStartingDescriptors();
   occupyClosedStandardDescriptors();
   endingSignals::install();
-  beginRun();
-  takeOverStandardOutput();
+  takeOverStandardStreams();
+  gStandardOutput.failed = false;
+  RunFiles::start();
 }
 
 void endProgram(int status) {
   std::cout.flush();
-  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) || gStandardOutputFailed;
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) || gStandardOutput.failed;
+  RunFiles::end();
   if (failed) {
     std::fputs("Error - Could not write standard output.\n", stderr);
     if (status == 0)

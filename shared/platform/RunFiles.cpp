@@ -1,90 +1,251 @@
-#include "Platform.h"
+#include "RunFiles.h"
 
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <map>
 #include <set>
-#include <utility>
 #include <fcntl.h>
 #include <unistd.h>
-
-#include "Destination.h"
 
 namespace platform {
 
 namespace {
 
-bool gRecording = false;
-std::set<std::pair<dev_t, ino_t>> gInputs;
+// Paths that a signal handler acts on. The handler may only read what it
+// finds: fixed slots, each a path written in place before the slot is marked
+// as holding it.
+class SignalSafePaths {
+public:
+  int add(const std::string& path) {
+    if (path.size() >= PATH_MAX)
+      return -1;
+    for (int slot = 0; slot < kSlots; ++slot) {
+      int expected = freeSlot;
+      if (cStates[slot].compare_exchange_strong(expected, fillingSlot)) {
+        std::memcpy(cPaths[slot], path.c_str(), path.size() + 1);
+        cStates[slot].store(heldSlot);
+        return slot;
+      }
+    }
+    return -1;
+  }
+  void remove(int slot) {
+    if (slot >= 0 && slot < kSlots)
+      cStates[slot].store(freeSlot);
+  }
+  template <class Action> void forEach(Action action) {
+    for (int slot = 0; slot < kSlots; ++slot)
+      if (cStates[slot].load() == heldSlot)
+        action(slot, cPaths[slot]);
+  }
 
-struct HeldPipe {
-  dev_t device;
-  ino_t inode;
-  int descriptor;
+private:
+  static constexpr int kSlots = 64;
+  enum SlotState { freeSlot = 0, fillingSlot = 1, heldSlot = 2 };
+  std::atomic<int> cStates[kSlots] = {};
+  char cPaths[kSlots][PATH_MAX];
 };
-std::vector<HeldPipe> gHeldPipes;
+
+// A named pipe that outputs of the run lead to.
+struct Pipe {
+  std::string identity;
+  std::string path;
+  int pending = 0;      // declared outputs not yet opened
+  bool opened = false;  // by the run, at least once
+  int held = -1;        // kept open while another of its outputs is to come
+  int signalSlot = -1;  // where a signal finds it until it is opened
+};
+
+// The one record of a run.
+struct Run {
+  bool started = false;
+  std::set<std::string> inputs;                // identities of the files read
+  std::map<std::string, Destination> outputs;  // by name, as found when declared or checked
+  std::vector<Pipe> pipes;                     // in the order declared
+};
+
+Run gRun;
+SignalSafePaths gTemporaries;
+SignalSafePaths gUnopenedPipes;
+
+int openBlockingForWriting(const std::string& path) {
+  int descriptor;
+  do
+    descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+
+Pipe* pipeOf(const std::string& identity) {
+  for (Pipe& pipe : gRun.pipes)
+    if (pipe.identity == identity)
+      return &pipe;
+  return nullptr;
+}
+
+// Where name leads: within a run, as found the first time it was asked.
+Destination recorded(const std::string& name) {
+  if (!gRun.started)
+    return findDestination(name);
+  auto found = gRun.outputs.find(name);
+  if (found == gRun.outputs.end())
+    found = gRun.outputs.emplace(name, findDestination(name)).first;
+  return found->second;
+}
+
+void removeTemporaries() {
+  gTemporaries.forEach([](int slot, const char* path) {
+    ::unlink(path);
+    gTemporaries.remove(slot);
+  });
+}
+
+// A reader that waits is released: it reads an empty stream. None is waited
+// for.
+void openUnopenedPipesWithoutWaiting() {
+  gUnopenedPipes.forEach([](int slot, const char* path) {
+    int descriptor = ::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor >= 0)
+      ::close(descriptor);
+    gUnopenedPipes.remove(slot);
+  });
+}
+
+void closeHeldPipes() {
+  for (Pipe& pipe : gRun.pipes)
+    if (pipe.held >= 0) {
+      ::close(pipe.held);
+      pipe.held = -1;
+    }
+}
 
 } // namespace
 
-void beginRun() {
-  gRecording = true;
-  gInputs.clear();
+void RunFiles::start() {
+  removeTemporaries();
+  closeHeldPipes();
+  openUnopenedPipesWithoutWaiting();
+  gRun = Run();
+  gRun.started = true;
 }
 
-void noteInput(int descriptor) {
-  struct stat info;
-  if (gRecording && ::fstat(descriptor, &info) == 0)
-    gInputs.emplace(info.st_dev, info.st_ino);
-}
-
-bool isInputOfRun(const std::string& name) {
-  if (gInputs.empty())
-    return false;
-  std::string path;
-  struct stat info;
-  int descriptor = -1;
-  return findDestination(name, path, info, descriptor) == Found::file && S_ISREG(info.st_mode) &&
-         gInputs.count({info.st_dev, info.st_ino}) != 0;
-}
-
-bool OutputNames::add(const std::string& name, std::size_t& earlier) {
-  const std::size_t place = cAdded++;
-  std::string key = fileKey(name);
-  if (key.empty())
-    return true;
-  auto added = cKeys.emplace(key, place);
-  earlier = added.first->second;
-  return added.second;
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-  std::string key = fileKey(a);
-  return !key.empty() && key == fileKey(b);
-}
-
-// A reader waits for the writer's open and reads to the writer's close: the
-// pipe is opened before the run can end in any way, and the system closes it
-// however the run ends.
-void holdNamedPipes(const std::vector<std::string>& names) {
-  for (const std::string& name : names) {
-    std::string path;
-    struct stat info;
-    int own = -1;
-    if (findDestination(name, path, info, own) != Found::file || !S_ISFIFO(info.st_mode))
+void RunFiles::end() {
+  closeHeldPipes();
+  for (Pipe& pipe : gRun.pipes) {
+    if (pipe.opened || pipe.pending == 0)
       continue;
-    bool held = false;
-    for (const HeldPipe& pipe : gHeldPipes)
-      held = held || (pipe.device == info.st_dev && pipe.inode == info.st_ino);
-    if (held)
-      continue;
-    int descriptor = openForWriting(path);
+    gUnopenedPipes.remove(pipe.signalSlot);
+    int descriptor = openBlockingForWriting(pipe.path);
     if (descriptor >= 0)
-      gHeldPipes.push_back({info.st_dev, info.st_ino, descriptor});
+      ::close(descriptor);
+    pipe.opened = true;
+  }
+  removeTemporaries();
+}
+
+void RunFiles::endBySignal() {
+  removeTemporaries();
+  openUnopenedPipesWithoutWaiting();
+}
+
+void RunFiles::declareOutputs(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    const Destination destination = recorded(name);
+    if (destination.kind != Destination::namedPipe)
+      continue;
+    Pipe* pipe = pipeOf(destination.identity);
+    if (pipe == nullptr) {
+      gRun.pipes.emplace_back();
+      pipe = &gRun.pipes.back();
+      pipe->identity = destination.identity;
+      pipe->path = destination.path;
+    }
+    if (!pipe->opened && pipe->signalSlot < 0)
+      pipe->signalSlot = gUnopenedPipes.add(pipe->path);
+    ++pipe->pending;
   }
 }
 
-int heldNamedPipe(const struct stat& pipe) {
-  for (const HeldPipe& held : gHeldPipes)
-    if (held.device == pipe.st_dev && held.inode == pipe.st_ino)
-      return ::fcntl(held.descriptor, F_DUPFD_CLOEXEC, 0);
-  return -1;
+void RunFiles::releaseOutputs(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    Pipe* pipe = pipeOf(recorded(name).identity);
+    if (pipe == nullptr || pipe->pending == 0)
+      continue;
+    if (--pipe->pending == 0 && !pipe->opened) {
+      gUnopenedPipes.remove(pipe->signalSlot);
+      pipe->signalSlot = -1;
+    }
+  }
 }
+
+void RunFiles::findInputs(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    struct stat info;
+    if (::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+      noteInput(info);
+  }
+}
+
+void RunFiles::noteInput(const struct stat& info) {
+  if (gRun.started)
+    gRun.inputs.insert(identityOf(info));
+}
+
+bool RunFiles::isInput(const std::string& name) {
+  const Destination destination = recorded(name);
+  return destination.kind == Destination::regularFile && gRun.inputs.count(destination.identity) != 0;
+}
+
+std::string RunFiles::refusal(const std::vector<Output>& outputs, std::size_t firstChecked) {
+  for (std::size_t i = firstChecked; i < outputs.size(); ++i) {
+    const Output& output = outputs[i];
+    const std::string refused = "Could not write " + output.kind + " '" + output.name + "': ";
+    if (isInput(output.name))
+      return refused + "it is a file that this run reads.";
+    const Destination destination = recorded(output.name);
+    if (!destination.isFile())
+      continue;
+    for (std::size_t j = 0; j < i; ++j) {
+      const Destination earlier = recorded(outputs[j].name);
+      if (earlier.isFile() && earlier.identity == destination.identity)
+        return refused + "it is also the " + outputs[j].kind + " '" + outputs[j].name + "'.";
+    }
+  }
+  return std::string();
+}
+
+Destination RunFiles::destinationOf(const std::string& name) { return recorded(name); }
+
+int RunFiles::openNamedPipe(const Destination& destination) {
+  Pipe* pipe = pipeOf(destination.identity);
+  int descriptor = pipe != nullptr && pipe->held >= 0 ? ::fcntl(pipe->held, F_DUPFD_CLOEXEC, 0)
+                                                      : openBlockingForWriting(destination.path);
+  if (descriptor < 0 || pipe == nullptr)
+    return descriptor;
+  if (!pipe->opened) {
+    pipe->opened = true;
+    gUnopenedPipes.remove(pipe->signalSlot);
+    pipe->signalSlot = -1;
+  }
+  if (pipe->pending > 0)
+    --pipe->pending;
+  // The reader reads to the close of the last descriptor: one is kept while
+  // another output to this pipe is still to come.
+  if (pipe->pending > 0 && pipe->held < 0) {
+    pipe->held = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+  } else if (pipe->pending == 0 && pipe->held >= 0) {
+    ::close(pipe->held);
+    pipe->held = -1;
+  }
+  return descriptor;
+}
+
+int RunFiles::watchTemporary(const std::string& path) { return gTemporaries.add(path); }
+
+void RunFiles::forgetTemporary(int slot) { gTemporaries.remove(slot); }
+
+bool isStream(const std::string& name) { return RunFiles::destinationOf(name).isStream(); }
 
 } // namespace platform

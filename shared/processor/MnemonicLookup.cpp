@@ -2,7 +2,7 @@
 
 #include "InstructionTable.h"
 #include "Invariant.h"
-#include "Platform.h"
+#include "NoCase.h"
 
 bool mnemonic2type(const char* mnemonic, InstType* type, InstSet set) {
   const InstructionTable& table = instructionTable(set);

@@ -1,7 +1,7 @@
 #include "ProcessorTable.h"
 
 #include "Invariant.h"
-#include "Platform.h"
+#include "NoCase.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "Cod.h"
 #include "CodBytes.h"
 #include "CodImages.h"
-#include "Platform.h"
+#include "Clock.h"
 #include "RunProgram.h"
 
 namespace {

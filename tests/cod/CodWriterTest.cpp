@@ -5,7 +5,7 @@
 #include "CodBytes.h"
 #include "CodImages.h"
 #include "Error.h"
-#include "Platform.h"
+#include "FileSystem.h"
 #include "RunProgram.h"
 
 namespace {

@@ -125,4 +125,43 @@ TEST(InterruptedRuns, AFileSizeLimitLeavesNoTemporaryFile) {
   }
 }
 
+// Signals in the small windows of a run: one that comes while a temporary
+// file is made, its name taken by a file that is not the run's, which stays;
+// one that comes as the link shell reaps its child, which is never passed on
+// to the child's number once the child is gone.
+TEST(InterruptedRuns, SignalsInTheSmallWindows) {
+  const struct {
+    const char* program;
+    std::string trap; // the environment of the trap library
+    std::string arguments;
+    std::string noted; // what the trap noted, "" for nothing
+  } cases[] = {
+      {"_ostrel", "OSTREL_TEST_TRAP_NAME=blink.map OSTREL_TEST_TRAP_TAKEN=1", "blink.lkr /q /m blink.map /o blink.cof",
+       "foreign"},
+      {"ostrel", "OSTREL_TEST_TRAP_REAPED=1", "blink.lkr /q /m blink.map /o blink.cof", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.trap);
+    EarlierOutputs outputs;
+    const std::set<std::string> before = filesIn(outputs.folder());
+    TempDir notes;
+    const std::string note = notes.file("note");
+    RunResult run = runUnderBash(c.program,
+                                 "LD_PRELOAD=\"" + temporaryFileTrapLibrary() + ":$LD_PRELOAD\" OSTREL_TEST_TRAP_NOTE=" +
+                                     note + " " + c.trap + " \"$0\" " + c.arguments + "; echo \"status $?\"",
+                                 outputs.folder());
+    EXPECT_EQ(run.output, killedBy(SIGTERM));
+    const std::string noted = readFile(note);
+    if (c.noted.empty()) {
+      EXPECT_EQ(noted, "");
+    } else {
+      // The file that took the temporary name is still there, as it was.
+      const fs::path taken = outputs.folder() / noted.substr(0, noted.find('\n'));
+      EXPECT_EQ(readFile(taken.string()), c.noted);
+      fs::remove(taken);
+    }
+    EXPECT_EQ(filesIn(outputs.folder()), before) << "a temporary file left?";
+  }
+}
+
 } // namespace

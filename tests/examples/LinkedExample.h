@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,6 +118,11 @@ public:
   ~FifoReader() { ::close(cReader); }
   FifoReader(const FifoReader&) = delete;
   FifoReader& operator=(const FifoReader&) = delete;
+  // Whether a writer has opened the pipe since the reader did, and closed it.
+  bool hungUp() const {
+    struct pollfd ready = {cReader, POLLIN, 0};
+    return ::poll(&ready, 1, 0) == 1 && (ready.revents & POLLHUP) != 0;
+  }
   std::string received() {
     std::string bytes;
     char buffer[4096];

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -55,9 +57,18 @@ TEST(OutputClashes, RefusedBeforeAnythingIsWritten) {
        failure(linker, "Could not write map file 'same.x': it is also the output file 'same.x'."), ""},
       {"_ostrel", "mkdir sub", "\"$0\" blink.lkr /o sub/../x.cof /m ./x.cof",
        failure(linker, "Could not write map file './x.cof': it is also the output file 'sub/../x.cof'."), ""},
-      // The shell, before it starts the linker: its converters would replace the map.
+      // The shell, before it starts the linker: its converters would replace
+      // the map or the executable.
       {"ostrel", "", "\"$0\" blink.lkr /o out.cof /m out.cod", "",
        "Error - Could not write map file 'out.cod': it is also the Cod file 'out.cod'.\n"},
+      {"ostrel", "", "\"$0\" blink.lkr /o x.cod", "",
+       "Error - Could not write output file 'x.cod': it is also the Cod file 'x.cod'.\n"},
+      {"ostrel", "", "\"$0\" blink.lkr /q /o x.lst", "",
+       "Error - Could not write output file 'x.lst': it is also the list file 'x.lst'.\n"},
+      {"ostrel", "", "\"$0\" blink.lkr /o x.hex /m x.map", "",
+       "Error - Could not write output file 'x.hex': it is also the hex file 'x.hex'.\n"},
+      {"ostrel", "", "\"$0\" blink.lkr /a INHX8S /o x.hxl", "",
+       "Error - Could not write output file 'x.hxl': it is also the hex file 'x.hxl'.\n"},
       {"ostrel", "", "\"$0\" blink.lkr /q /o out.cof /m out.lst", "",
        "Error - Could not write map file 'out.lst': it is also the list file 'out.lst'.\n"},
       {"ostrel", "", "\"$0\" blink.lkr /o out.cof /a INHX8S /m out.hxh", "",
@@ -70,6 +81,11 @@ TEST(OutputClashes, RefusedBeforeAnythingIsWritten) {
        failure(quelm, "Could not write Cod file 'x.cod': it is a file that this run reads."), ""},
       {"quelm", "ln -s blink.cod blink.lst", "\"$0\" blink.cof",
        failure(quelm, "Could not write Cod file 'blink.cod': it is also the list file 'blink.lst'."), ""},
+      // The sources of the listing are read before anything is written.
+      {"quelm", "ln -s main.src blink.cod", "\"$0\" blink.cof",
+       failure(quelm, "Could not write Cod file 'blink.cod': it is a file that this run reads."), ""},
+      {"quelm", "ln -s main.src blink.lst", "\"$0\" blink.cof",
+       failure(quelm, "Could not write list file 'blink.lst': it is a file that this run reads."), ""},
       // Converters on what is no executable file.
       {"brask", "", "\"$0\" main.o",
        failure(brask, "Coff file 'main.o' is not an executable: its file header lacks the executable flag."), ""},
@@ -134,6 +150,44 @@ TEST(OutputClashes, TheShellsMapBesideWhatTheConvertersWrite) {
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.output == c.output) << "standard output differs";
     expectAdded(addedFiles(linked.folder(), before), c.added);
+  }
+}
+
+} // namespace
+
+namespace {
+
+// An output whose temporary file cannot be made beside it: only a directory
+// that refuses it for lack of permission has the file written in place; any
+// other failure (no inode left, a quota, too many open files) fails the open,
+// and the older file stays as it was.
+TEST(OutputClashes, ATemporaryFileThatCannotBeMade) {
+  const std::string map = readFile(goldenFile("blink", ".map").string());
+  const std::string refused = failure(Version::linker(), "Could not open map file 'blink.map' for writing.");
+  const struct {
+    int error;
+    std::string output;
+    std::string mapAfter; // empty: as it was
+  } cases[] = {
+      {EACCES, summary(Version::linker(), 0), map},
+      {EPERM, summary(Version::linker(), 0), map},
+      {ENOSPC, refused, ""},
+      {EDQUOT, refused, ""},
+      {EMFILE, refused, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::strerror(c.error));
+    LinkedExample linked("blink");
+    writeFile(linked.path(".map"), "an older map");
+    RunResult run = runUnderBash("_ostrel", "LD_PRELOAD=\"" + temporaryFileTrapLibrary() +
+                                                ":$LD_PRELOAD\" OSTREL_TEST_TRAP_NAME=blink.map OSTREL_TEST_TRAP_ERRNO=" +
+                                                std::to_string(c.error) + " \"$0\" blink.lkr /m blink.map",
+                                 linked.folder());
+    EXPECT_EQ(run.status, c.mapAfter.empty() ? 1 : 0);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_TRUE(readFile(linked.path(".map")) == (c.mapAfter.empty() ? "an older map" : c.mapAfter))
+        << "blink.map differs";
+    EXPECT_EQ(filesIn(linked.folder()).count("a.out"), 1u);
   }
 }
 

@@ -140,7 +140,9 @@ TEST(Redirections, ANonBlockingPipeReadLate) {
 // Standard output is part of the result: a write error there is reported on
 // standard error and fails the run, found at the latest when the program
 // flushes it before it ends. A program that prints nothing (/q) has nothing
-// to lose. A reader that goes away still ends the program by SIGPIPE.
+// to lose. A reader that has gone before the program writes ends it by
+// SIGPIPE: here a named pipe whose only reader is closed first, so that the
+// program always writes after its reader has gone.
 TEST(Redirections, AWriteErrorOnStandardOutputFailsTheRun) {
   const std::string lost = "Error - Could not write standard output.\n";
   const struct {
@@ -152,7 +154,7 @@ TEST(Redirections, AWriteErrorOnStandardOutputFailsTheRun) {
       {"_ostrel", "\"$0\" blink.lkr /o b.cof > /dev/full", "status 1\n", lost},
       {"_ostrel", "\"$0\" blink.lkr /q /o b.cof > /dev/full", "status 0\n", ""},
       {"_ostrel", "\"$0\" blink.lkr /o b.cof >&-", "status 1\n", lost},
-      {"_ostrel", "\"$0\" blink.lkr /o b.cof | true; echo \"${PIPESTATUS[0]}\" >&2", "status 0\n", "141\n"},
+      {"_ostrel", "mkfifo gone; exec 4<>gone 5>gone 4<&-; \"$0\" blink.lkr /o b.cof >&5", "status 141\n", ""},
       {"ostrel", "\"$0\" blink.lkr /o b.cof > /dev/full", "status 1\n", lost},
       {"quelm", "\"$0\" b.cof > /dev/full", "status 1\n", lost},
       {"brask", "\"$0\" b.cof > /dev/full", "status 1\n", lost},
@@ -167,6 +169,33 @@ TEST(Redirections, AWriteErrorOnStandardOutputFailsTheRun) {
                                  linked.folder());
     EXPECT_EQ(run.output, c.output);
     EXPECT_EQ(readFile((linked.folder() / "errors.txt").string()), c.errors);
+  }
+}
+
+// Standard error, like standard output, waits for a stream that cannot take
+// more at once: here a non-blocking pipe that is full when the program starts
+// and is read only a little later. Nothing the program says there is lost.
+TEST(Redirections, StandardErrorWaitsForAFullPipe) {
+  const struct {
+    const char* program;
+    std::string command;
+    int status;
+    std::string errors;
+  } cases[] = {
+      {"ostrel", "\"$0\" blink.lkr /q /o /dev/null", 1,
+       "No COD, listing or HEX files: they are made from an executable file, and '/dev/null' is not one "
+       "(_ostrel alone links to a stream).\n"},
+      {"_ostrel", "\"$0\" blink.lkr /o b.cof > /dev/full", 1, "Error - Could not write standard output.\n"},
+      {"ostrel", "\"$0\" blink.lkr /o out.cof /m out.cod", 1,
+       "Error - Could not write map file 'out.cod': it is also the Cod file 'out.cod'.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    LinkedExample linked("blink");
+    std::string errors;
+    RunResult run = runUnderBashWithFullStandardError(c.program, c.command, linked.folder().string(), 300, errors);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(errors, c.errors);
   }
 }
 

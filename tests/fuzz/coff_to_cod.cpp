@@ -196,7 +196,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     return 0;
   Coff2Cod converter;
   const int pageLengths[] = {0, 1, 3, -2};
-  if (converter.transform(*coff, pageLengths[options % 4], (options & 0x4) != 0) == nullptr)
+  const bool noList = (options & 0x4) != 0;
+  if (converter.transform(*coff, pageLengths[options % 4], noList) == nullptr ||
+      (!noList && !converter.writeListFile()))
     return 0;
   if (converter.preWrite(converter.codFileName()) && converter.write(converter.codFileName()))
     readBack(converter, converter.codFileName());

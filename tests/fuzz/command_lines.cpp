@@ -1,13 +1,13 @@
 // The command lines of every program, split from the input at NUL bytes: the
-// linker's parser (reading any command file named, in a private directory),
-// the link shell's scan, the converters' and the librarian's parsers. Every
-// outcome must come back to the caller, none may end the program, and what a
-// parser accepts must be what its program can use.
+// linker's parser (reading any command file named, in a private directory)
+// over the scan that the link shell reads too, the converters' and the
+// librarian's parsers. Every outcome must come back to the caller, none may
+// end the program, and what a parser accepts must be what its program can
+// use.
 
 #include <cstddef>
 #include <cstdint>
 #include <list>
-#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -19,7 +19,6 @@
 #include "FuzzSupport.h"
 #include "Parser.h"
 #include "QuelmCommandLine.h"
-#include "ShellSwitches.h"
 
 namespace {
 
@@ -48,17 +47,21 @@ std::vector<std::string> splitArguments(const uint8_t* data, std::size_t size) {
   return arguments;
 }
 
-// The linker's reading, when it accepts the command line.
-std::optional<Parser::ConverterSwitches> linker(int argc, char** argv) {
+// The linker's reading of the scanned command line. What the scan hands the
+// link shell is what it found there, whether the linker accepts it or not.
+void linker(const std::vector<std::string>& arguments) {
+  const LinkCommandLine commandLine(arguments);
+  const LinkCommandLine::Switches& switches = commandLine.switches();
+  fuzz::check(switches.outputGiven || switches.output == "a.out");
+  fuzz::check(!commandLine.outputNames().empty());
+  fuzz::check(switches.quiet || !quietAsked(arguments));
   AcceptingClient client;
   Parser parser;
   try {
-    parser.readCommandLine(argc, argv, client);
+    parser.readCommandLine(commandLine, client);
   } catch (const Parser::Rejection& rejection) {
     fuzz::check(rejection.help || !rejection.message.empty());
-    return std::nullopt;
   }
-  return parser.converterSwitches();
 }
 
 void librarian(int argc, char** argv) {
@@ -87,22 +90,6 @@ void converters(const std::vector<std::string>& arguments) {
   }
 }
 
-// The shell hands the converters what the linker read from the same command
-// line: the executable the linker wrote, and the switches it checked.
-void shell(const std::vector<std::string>& arguments, const std::optional<Parser::ConverterSwitches>& linker) {
-  ShellSwitches switches = scanArguments(arguments);
-  fuzz::check(switches.cOutputGiven || switches.cOutputName == "a.out");
-  if (!linker)
-    return;
-  fuzz::check(switches.cOutputName == (linker->output.empty() ? "a.out" : linker->output));
-  fuzz::check(switches.cMapName == linker->map);
-  fuzz::check(switches.cHexFormat == linker->hexFormat);
-  fuzz::check(switches.cPageLength == linker->pageLength);
-  fuzz::check(switches.cNoListing == linker->noListing);
-  fuzz::check(switches.cQuiet == linker->quiet);
-  fuzz::check(switches.cVerbose == linker->verbose);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -121,10 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     argv.push_back(&argument[0]);
   argv.push_back(nullptr);
   const int argc = static_cast<int>(arguments.size());
-  std::optional<Parser::ConverterSwitches> linkerRead = linker(argc, argv.data());
-  librarian(argc, argv.data());
   std::vector<std::string> behindName(arguments.begin() + 1, arguments.end());
+  linker(behindName);
+  librarian(argc, argv.data());
   converters(behindName);
-  shell(behindName, linkerRead);
   return 0;
 }

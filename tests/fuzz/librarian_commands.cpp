@@ -24,7 +24,6 @@
 #include "CoffBuilder.h"
 #include "Error.h"
 #include "FuzzSupport.h"
-#include "Platform.h"
 
 namespace {
 
@@ -157,9 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string before(library.begin(), library.end());
   if ((options & 0x80) == 0) // else there is no library file
     fuzz::writeFile("x.lib", before);
+  Error::startRun();
   Error::quiet((options & 0x40) != 0);
 
-  platform::beginRun();
   Archiver archiver;
   std::string err;
   check(archiver.AddCommand(command, "x.lib", members, err));

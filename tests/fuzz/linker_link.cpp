@@ -36,7 +36,7 @@
 #include "Linker.h"
 #include "ObjectDescription.h"
 #include "Parser.h"
-#include "Platform.h"
+#include "Clock.h"
 #include "SymbolWalk.h"
 
 namespace {
@@ -225,18 +225,14 @@ bool libraryMembersKnown(std::vector<uint8_t>& bytes) {
 
 // One link as the linker's main runs it; false when it failed or ended.
 bool linkOnce(const std::vector<std::string>& inputs, const std::string& output, const std::string& map) {
-  std::vector<std::string> arguments = {"_ostrel"};
-  arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+  std::vector<std::string> arguments = inputs;
   arguments.insert(arguments.end(), {"link.lkr", "/m", map, "/o", output});
-  std::vector<char*> argv;
-  for (std::string& argument : arguments)
-    argv.push_back(&argument[0]);
-  argv.push_back(nullptr);
-  platform::beginRun();
+  Error::startRun();
+  Error::quiet(true);
   try {
     Linker linker;
     Parser parser;
-    parser.parse(static_cast<int>(arguments.size()), argv.data(), linker);
+    parser.parse(LinkCommandLine(arguments), linker);
     std::string err;
     return linker.run(err);
   } catch (const LinkEnded& ended) {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "Platform.h"
+#include "NoCase.h"
 #include "Processor.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "CoffBuilder.h"
 #include "IntelHexReader.h"
-#include "Platform.h"
+#include "FileSystem.h"
 #include "RunProgram.h"
 #include "Version.h"
 

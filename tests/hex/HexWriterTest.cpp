@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Error.h"
-#include "Platform.h"
+#include "FileSystem.h"
 #include "RunProgram.h"
 
 #include <unistd.h>

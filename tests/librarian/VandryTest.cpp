@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "CoffBuilder.h"
-#include "Platform.h"
+#include "FileSystem.h"
 #include "RunProgram.h"
 #include "Version.h"
 
@@ -237,7 +237,8 @@ TEST_F(Vandry, MemberArgumentsByWholeNameThenFileName) {
 }
 
 // Every member is checked before the first is extracted: none may leave the
-// working directory, replace the library, or be replaced by another member.
+// working directory or replace the library. Members of one name are written
+// in turn, the later replacing the file of the earlier.
 TEST_F(Vandry, ExtractionStaysInTheWorkingDirectory) {
   const struct {
     const char* name;
@@ -247,7 +248,6 @@ TEST_F(Vandry, ExtractionStaysInTheWorkingDirectory) {
       {"climbs out", "..", "its name leads outside the current directory."},
       {"empty", "", "its name leads outside the current directory."},
       {"the library itself", "bad.lib", "it would replace the library, which this run reads."},
-      {"the name of another member", "a.o", "another member is extracted to the same file."},
   };
   for (const auto& c : cases) {
     TempDir out;
@@ -267,31 +267,47 @@ TEST_F(Vandry, ExtractionStaysInTheWorkingDirectory) {
   RunResult twice = runProgram("vandry", {"/q", "/x", "good.lib", "a.o", "a.o"}, out.path());
   EXPECT_EQ(twice.status, 0);
   EXPECT_EQ(readFile(out.file("a.o")), a);
+  writeFile(out.file("two.lib"), library({{"c.o", c}, {"a.o", a}, {"a.o", b}}));
+  RunResult sameName = runProgram("vandry", {"/x", "two.lib"}, out.path());
+  EXPECT_EQ(sameName.output, banner() + "Extracting member 'c.o'.\nExtracting member 'a.o'.\n"
+                                        "Extracting member 'a.o'.\nErrors    : 0\n\n");
+  EXPECT_EQ(sameName.status, 0);
+  EXPECT_EQ(readFile(out.file("c.o")), c);
+  EXPECT_EQ(readFile(out.file("a.o")), b) << "the later member of the name";
 }
 
-// The library that create or replace writes may not be one of its member files.
+// The library that create or replace writes may not be one of its member
+// files; a member file that is not found is missing, whatever its name would
+// lead to.
 TEST_F(Vandry, TheLibraryIsNoMemberFile) {
   const std::string old = library({{"b.o", b}});
+  const std::string refused = "Could not write library file 'x.lib': it is a file that this run reads.";
   const struct {
     const char* command;
     const char* link;   // a link to make first, as "name target"
     std::string member; // the member file that is the library
-  } cases[] = {{"/c", "x.lib a.o", "a.o"}, {"/r", "m.o x.lib", "m.o"}};
+    bool libraryBefore;
+    std::string error;
+  } cases[] = {
+      {"/c", "x.lib a.o", "a.o", true, refused},
+      {"/r", "m.o x.lib", "m.o", true, refused},
+      {"/c", "m.o x.lib", "m.o", false, "Could not open Coff file 'm.o' for reading."},
+  };
   for (const auto& c : cases) {
     TempDir work;
     writeFile(work.file("a.o"), a);
-    writeFile(work.file("x.lib"), old);
+    if (c.libraryBefore)
+      writeFile(work.file("x.lib"), old);
     std::string link = c.link;
     const std::string name = link.substr(0, link.find(' ')), target = link.substr(link.find(' ') + 1);
     ::unlink(work.file(name).c_str());
     ASSERT_EQ(::symlink(target.c_str(), work.file(name).c_str()), 0);
     const std::string before = readFile(work.file("x.lib"));
     RunResult result = runProgram("vandry", {c.command, "x.lib", c.member}, work.path());
-    EXPECT_EQ(result.output,
-              banner() + failure("Could not write library file 'x.lib': it is a file that this run reads."))
-        << c.command;
+    EXPECT_EQ(result.output, banner() + failure(c.error)) << c.command << " " << c.link;
     EXPECT_EQ(result.status, 1) << c.command;
     EXPECT_EQ(readFile(work.file("x.lib")), before) << c.command;
+    EXPECT_EQ(platform::pathExists(work.file("x.lib")), c.libraryBefore) << c.command;
     EXPECT_EQ(readFile(work.file("a.o")), a) << c.command;
   }
 }

@@ -7,7 +7,8 @@
 #include <map>
 #include <stdexcept>
 
-#include "Platform.h"
+#include "Clock.h"
+#include "FileSystem.h"
 #include "SymbolWalk.h"
 
 std::unique_ptr<Coff> readImage(const CoffBuilder::Image& image, const std::string& name) {

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 #include <fcntl.h>
+#include <poll.h>
 #include <grp.h>
 #include <pwd.h>
 #include <csignal>
@@ -30,20 +31,39 @@ std::string readAll(int descriptor) {
   return text;
 }
 
+// A child process, with nothing of this process's own output buffered twice.
+pid_t forkChild() {
+  std::fflush(stdout);
+  std::cout.flush();
+  pid_t child = ::fork();
+  if (child < 0)
+    throw std::runtime_error("fork failed");
+  return child;
+}
+
+// Waits for the child and takes how it ended into result.
+void waitForEnd(pid_t child, RunResult& result) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) {
+    result.status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.status = -1;
+    result.signal = WTERMSIG(status);
+  }
+}
+
 // The child's standard output is a pipe, read from the start; a late reader
 // starts only after lateReader milliseconds, and the child's end is then a
 // non-blocking open file.
 RunResult runForked(const std::function<void()>& inChild, int lateReader = 0) {
-  std::fflush(stdout);
-  std::cout.flush();
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0)
     throw std::runtime_error("pipe failed");
   if (lateReader > 0)
     ::fcntl(pipeEnds[1], F_SETFL, ::fcntl(pipeEnds[1], F_GETFL) | O_NONBLOCK);
-  pid_t child = ::fork();
-  if (child < 0)
-    throw std::runtime_error("fork failed");
+  pid_t child = forkChild();
   if (child == 0) {
     ::close(pipeEnds[0]);
     ::dup2(pipeEnds[1], STDOUT_FILENO);
@@ -59,15 +79,7 @@ RunResult runForked(const std::function<void()>& inChild, int lateReader = 0) {
   RunResult result;
   result.output = readAll(pipeEnds[0]);
   ::close(pipeEnds[0]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) {
-    result.status = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.status = -1;
-    result.signal = WTERMSIG(status);
-  }
+  waitForEnd(child, result);
   return result;
 }
 
@@ -148,6 +160,7 @@ RunResult runInChildUnprivileged(const std::function<void()>& body) {
 }
 
 std::string binDirectory() { return OSTREL_BIN_DIR; }
+std::string temporaryFileTrapLibrary() { return OSTREL_TEMPORARY_FILE_TRAP_LIBRARY; }
 std::string testsSourceDirectory() { return OSTREL_TESTS_SOURCE_DIR; }
 
 namespace {
@@ -195,6 +208,61 @@ RunResult runProgramWithLateReader(const std::string& program, const std::vector
   return execute(program, arguments, workingDirectory, true, milliseconds);
 }
 
+RunResult runUnderBashWithFullStandardError(const std::string& program, const std::string& command,
+                                            const std::string& workingDirectory, int milliseconds,
+                                            std::string& errors) {
+  int output[2], error[2];
+  if (::pipe(output) != 0 || ::pipe(error) != 0)
+    throw std::runtime_error("pipe failed");
+  ::fcntl(error[1], F_SETFL, ::fcntl(error[1], F_GETFL) | O_NONBLOCK);
+  std::size_t filled = 0;
+  for (std::size_t piece : {std::size_t(4096), std::size_t(1)})
+    for (std::string bytes(piece, '#'); ::write(error[1], bytes.data(), piece) == static_cast<ssize_t>(piece);)
+      filled += piece;
+  const std::string path = programPath(program);
+  pid_t child = forkChild();
+  if (child == 0) {
+    ::dup2(output[1], STDOUT_FILENO);
+    ::dup2(error[1], STDERR_FILENO);
+    if (::chdir(workingDirectory.c_str()) != 0)
+      std::_Exit(126);
+    preloadAtFixedTime(OSTREL_FIXED_TIME_LIBRARY);
+    ::execl("/bin/bash", "bash", "-c", command.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  ::close(output[1]);
+  ::close(error[1]);
+  ::usleep(static_cast<useconds_t>(milliseconds) * 1000);
+  // Both pipes are drained as they fill, so that neither holds the other up.
+  RunResult result;
+  std::string received;
+  struct pollfd ends[2] = {{output[0], POLLIN, 0}, {error[0], POLLIN, 0}};
+  std::string* into[2] = {&result.output, &received};
+  for (int open = 2; open > 0;) {
+    if (::poll(ends, 2, -1) < 0) {
+      if (errno == EINTR)
+        continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (ends[i].fd < 0 || ends[i].revents == 0)
+        continue;
+      char buffer[4096];
+      ssize_t n = ::read(ends[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        into[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(ends[i].fd);
+        ends[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  errors = received.size() >= filled ? received.substr(filled) : std::string();
+  waitForEnd(child, result);
+  return result;
+}
+
 namespace {
 
 // The state letter and the parent of a process, from /proc/PID/stat; '?' and
@@ -229,11 +297,7 @@ RunResult runInterruptedUnderBash(const std::string& command, const std::string&
   const std::string note = notes.file("stopped");
   const std::string output = notes.file("output");
   const std::string path = programPath(program);
-  std::fflush(stdout);
-  std::cout.flush();
-  pid_t child = ::fork();
-  if (child < 0)
-    throw std::runtime_error("fork failed");
+  pid_t child = forkChild();
   if (child == 0) {
     int file = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (file < 0 || ::dup2(file, STDOUT_FILENO) < 0 || ::chdir(workingDirectory.c_str()) != 0)

@@ -30,6 +30,14 @@ RunResult runProgramAtFixedTime(const std::string& program, const std::vector<st
 RunResult runProgramWithLateReader(const std::string& program, const std::vector<std::string>& arguments,
                                    const std::string& workingDirectory, int milliseconds);
 
+// Runs command under bash in workingDirectory, "$0" being the program of the
+// build, at the fixed time, with standard error a pipe whose open file is
+// non-blocking and full when the command starts, read only after the
+// milliseconds given: errors receives what arrived there behind what filled it.
+RunResult runUnderBashWithFullStandardError(const std::string& program, const std::string& command,
+                                            const std::string& workingDirectory, int milliseconds,
+                                            std::string& errors);
+
 // Runs body in a forked child with standard output captured; a body that
 // returns ends the child with status 0. This is how code that ends the process
 // (Error::terminate, fatal reports) is tested.
@@ -67,6 +75,10 @@ void giveToUnprivilegedUser(const std::string& path);
 RunResult runProgramUnprivileged(const std::string& program, const std::vector<std::string>& arguments,
                                  const std::string& workingDirectory = std::string());
 RunResult runInChildUnprivileged(const std::function<void()>& body);
+
+// The library that traps a program's temporary files and waits
+// (TemporaryFileTrap.cpp), to put in front of LD_PRELOAD.
+std::string temporaryFileTrapLibrary();
 
 // The build's directory of programs, and the source tree's tests directory.
 std::string binDirectory();

@@ -9,7 +9,8 @@
 #include "Coff2Cod.h"
 #include "CodBytes.h"
 #include "Executables.h"
-#include "Platform.h"
+#include "Clock.h"
+#include "FileSystem.h"
 
 using namespace fixture;
 

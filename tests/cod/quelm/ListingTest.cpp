@@ -9,7 +9,8 @@
 #include "Coff2Cod.h"
 #include "CodBytes.h"
 #include "Executables.h"
-#include "Platform.h"
+#include "Clock.h"
+#include "FileSystem.h"
 #include "SourceFile.h"
 
 using namespace fixture;
@@ -82,6 +83,7 @@ protected:
     if (!coff)
       return "";
     EXPECT_NE(converter.transform(*coff, pageLength, false), nullptr);
+    EXPECT_TRUE(converter.writeListFile());
     return readFile(dir.file("prog.lst"));
   }
 
@@ -149,7 +151,7 @@ TEST_F(Listing, MissingSourceIsReportedInVerboseMode) {
     Error::verbose(true);
     std::unique_ptr<Coff> read(Coff::make(dir.file("prog.cof")));
     Coff2Cod listing;
-    std::exit(read && listing.transform(*read, 0, false) != nullptr ? 0 : 1);
+    std::exit(read && listing.transform(*read, 0, false) != nullptr && listing.writeListFile() ? 0 : 1);
   });
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output,
@@ -244,6 +246,7 @@ TEST_F(Listing, PageBreaks) {
     std::unique_ptr<Coff> read = readExecutable(builder, dir.file("rows.cof"));
     ASSERT_TRUE(read);
     ASSERT_NE(fresh.transform(*read, c.pageLength, false), nullptr);
+    ASSERT_TRUE(fresh.writeListFile());
 
     std::string expected;
     int row = 0;

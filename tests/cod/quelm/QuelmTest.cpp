@@ -8,7 +8,7 @@
 
 #include "CodBytes.h"
 #include "Executables.h"
-#include "Platform.h"
+#include "FileSystem.h"
 #include "QuelmCommandLine.h"
 
 using namespace fixture;

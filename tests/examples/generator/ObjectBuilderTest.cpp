@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "ObjectDescription.h"
-#include "Platform.h"
+#include "Clock.h"
 
 using namespace objgen;
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CoffBuilder.h"
-#include "Platform.h"
+#include "FileSystem.h"
 #include "RunProgram.h"
 
 namespace {

@@ -119,34 +119,6 @@ TEST(CommandLine, SwitchValues) {
   });
 }
 
-// The outputs a command line names, read before the command line itself (the
-// named pipes among them are opened first): every /o and /m value as the
-// parser takes it, a.out without /o.
-TEST(CommandLine, OutputNamesReadAhead) {
-  const struct {
-    std::vector<std::string> arguments;
-    std::vector<std::string> outputs;
-  } cases[] = {
-      {{"m.lkr"}, {"a.out"}},
-      {{"m.lkr", "/m", "out.map"}, {"out.map", "a.out"}},
-      {{"/oout.cof", "-Mout.map", "m.lkr"}, {"out.cof", "out.map"}},
-      {{"/l", "/o", "/k", "/m", "m.lkr"}, {"a.out"}}, // values are not switches
-      {{"/o", "/m", "m.lkr"}, {"/m"}},
-      {{"missing.lkr", "/o", "a.cof", "/o", "b.cof"}, {"a.cof", "b.cof"}},
-      {{"m.lkr", "/m"}, {"", "a.out"}},
-      {{"/opt/fw/x.o", "m.lkr"}, {"a.out"}}, // a file, not /o
-  };
-  for (const auto& c : cases) {
-    std::vector<std::string> arguments = {"_ostrel"};
-    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-      argv.push_back(&argument[0]);
-    EXPECT_EQ(Parser::outputNames(static_cast<int>(argv.size()), argv.data()), c.outputs)
-        << ::testing::PrintToString(c.arguments);
-  }
-}
-
 TEST(CommandLine, SwitchesWithoutValues) {
   expectArguments({
       {{"/dx", "/strip", "/S", "m.lkr"}, "AddStrip 1\nAddStrip 1\nparsed\n", 0},

@@ -86,23 +86,17 @@ private:
   std::map<std::string, std::string> cRejections;
 };
 
-// Runs Parser::parse over the arguments (the program name is put in front) in
-// a child process working in directory; the output holds the client's calls,
-// the messages and, when parse returns, the line "parsed".
+// Runs Parser::parse over the arguments behind the program name in a child
+// process working in directory; the output holds the client's calls, the
+// messages and, when parse returns, the line "parsed".
 inline RunResult parseIn(const std::string& directory, const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& rejections = {}) {
   return runInChild([&] {
     if (::chdir(directory.c_str()) != 0)
       std::_Exit(120);
-    std::vector<std::string> texts = arguments;
-    texts.insert(texts.begin(), "_ostrel");
-    std::vector<char*> argv;
-    for (std::string& text : texts)
-      argv.push_back(&text[0]);
-    argv.push_back(nullptr);
     RecordingClient client(rejections);
     Parser parser;
-    parser.parse(static_cast<int>(texts.size()), argv.data(), client);
+    parser.parse(LinkCommandLine(arguments), client);
     std::cout << "parsed\n";
   });
 }

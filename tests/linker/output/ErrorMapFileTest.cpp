@@ -4,7 +4,7 @@
 #include "Error.h"
 #include "LinkerFixture.h"
 #include "MapFile.h"
-#include "Platform.h"
+#include "FileSystem.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "LinkerFixture.h"
 #include "MapText.h"
 #include "MapFile.h"
-#include "Platform.h"
 
 namespace {
 

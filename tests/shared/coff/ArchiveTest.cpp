@@ -10,7 +10,8 @@
 #include "CoffFixtures.h"
 #include "Debug.h"
 #include "Error.h"
-#include "Platform.h"
+#include "Clock.h"
+#include "FileSystem.h"
 #include "RunProgram.h"
 #include "WriterFixtures.h"
 

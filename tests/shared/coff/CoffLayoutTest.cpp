@@ -4,7 +4,7 @@
 #include "Coff.h"
 #include "CoffFixtures.h"
 #include "Debug.h"
-#include "Platform.h"
+#include "Clock.h"
 #include "SymbolWalk.h"
 #include "WriterFixtures.h"
 

@@ -9,7 +9,8 @@
 #include "CoffFixtures.h"
 #include "CoffImage.h"
 #include "Error.h"
-#include "Platform.h"
+#include "Clock.h"
+#include "FileSystem.h"
 #include "RunProgram.h"
 #include "WriterFixtures.h"
 

@@ -1,4 +1,10 @@
-#include "Platform.h"
+#include "Clock.h"
+#include "FileSystem.h"
+#include "InputFile.h"
+#include "NoCase.h"
+#include "OutputFile.h"
+#include "Process.h"
+#include "RunFiles.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,11 +12,16 @@
 #include <filesystem>
 #include <iostream>
 #include <vector>
+#include <csignal>
+#include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include "Error.h"
 #include "RunProgram.h"
 
 namespace {
@@ -80,37 +91,10 @@ TEST(Platform, AtomicFileReplacesOnlyOnCommit) {
   // The temporary name must fit where the target's name just fits.
   std::string longest = dir.file(std::string(255, 'n'));
   platform::AtomicFile named(longest);
-  ASSERT_TRUE(named.opened());
-  EXPECT_EQ(named.write("long", 4), 4u);
+  ASSERT_NE(named.file(), nullptr);
+  std::fputs("long", named.file());
   EXPECT_TRUE(named.commit());
   EXPECT_EQ(readFile(longest), "long");
-}
-
-// The one test by which the linker and the link shell tell a file from a
-// switch: a mistyped path is a file, never the switch of its second letter.
-TEST(Platform, AbsolutePathsThatAreFileNames) {
-  TempDir dir;
-  writeFile(dir.file("notes"), "");
-  const struct {
-    std::string argument;
-    bool file;
-  } cases[] = {
-      {dir.file("notes"), true}, // an existing regular file, whatever its letter
-      {"/srv/fw/extra.o", true},     {"/X.O", true},           {"/lib/fw/extra.lib", true},
-      {"/opt/fw/blink.LKR", true},   {"/mnt/fw/x.o", true},    {"/oout.o", true},
-      {"/data/fw/x", true},          {"/var/log/x", true},     {"/srv/x", true},
-      {"/home/u/x", true},           {"/?/x", true},           {"/Quiet/", true},
-      {"/dev/null", true},           {"/opt/fw/main", true},   {"/lib/fw/extra.a", true},
-      {"/tmp/ostrel-no-such-directory/foo", true},             {"/tmp/", true},
-      {"/quiet", false},             {"/strip", false},        {"/d", false},
-      {"/dev", false},               {"/oout.cof", false},     {"/o", false},
-      {"/l/usr/lib", false},         {"/k/opt/cmds", false},   {"/m/tmp/a.map", false},
-      {"/ostrel-no-such-directory/foo", false},                {"/", false},
-      {"/tmp", false},               {"/obuild/a.cof", false}, {"/mmap.txt", false},
-      {"", false},                   {"-srv/fw/extra.o", false}, {"main.o", false},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(platform::isFileNameArgument(c.argument), c.file) << c.argument;
 }
 
 // A file that holds text, open for appending; its descriptor, or -1.
@@ -136,8 +120,8 @@ TEST(Platform, OwnDescriptorsAreWrittenThrough) {
                                   "/proc/" + std::to_string(::getpid()) + "/fd/" + descriptor, dir.file("link.map")}) {
     EXPECT_TRUE(platform::isStream(name)) << name;
     platform::AtomicFile out(name);
-    ASSERT_TRUE(out.opened()) << name;
-    EXPECT_EQ(out.write(name.data(), name.size()), name.size());
+    ASSERT_NE(out.file(), nullptr) << name;
+    EXPECT_EQ(platform::writeCounted(out.file(), name.data(), name.size()), name.size());
     EXPECT_TRUE(out.commit()) << name;
     expected += name;
     EXPECT_EQ(readFile(kept), expected) << name;
@@ -157,8 +141,8 @@ TEST(Platform, OwnDescriptorsAreWrittenThrough) {
   int reader = ::open(("/proc/self/fd/" + std::to_string(file)).c_str(), O_RDONLY);
   ASSERT_GE(reader, 0);
   platform::AtomicFile removed("/proc/self/fd/" + std::to_string(file));
-  ASSERT_TRUE(removed.opened());
-  EXPECT_EQ(removed.write("ab", 2), 2u);
+  ASSERT_NE(removed.file(), nullptr);
+  std::fputs("ab", removed.file());
   EXPECT_TRUE(removed.commit());
   EXPECT_EQ(::lseek(file, 0, SEEK_CUR), 6);
   char back[16] = {};
@@ -168,7 +152,6 @@ TEST(Platform, OwnDescriptorsAreWrittenThrough) {
 
   // Open for reading only: no output, and nothing written.
   platform::AtomicFile readOnly("/dev/fd/" + std::to_string(reader));
-  EXPECT_FALSE(readOnly.opened());
   EXPECT_EQ(readOnly.file(), nullptr);
   ::close(reader);
   ::close(file);
@@ -176,8 +159,8 @@ TEST(Platform, OwnDescriptorsAreWrittenThrough) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   platform::AtomicFile pipe("/dev/fd/" + std::to_string(ends[1]));
-  ASSERT_TRUE(pipe.opened());
-  EXPECT_EQ(pipe.write("through", 7), 7u);
+  ASSERT_NE(pipe.file(), nullptr);
+  std::fputs("through", pipe.file());
   EXPECT_TRUE(pipe.commit());
   ::close(ends[1]);
   char piped[16] = {};
@@ -194,7 +177,7 @@ TEST(Platform, OwnDescriptorsAreWrittenThrough) {
     std::printf("buffered;");
     for (const char* name : {"/dev/stdout", "/dev/stderr"}) {
       platform::AtomicFile out(name);
-      if (!out.opened() || out.write(name, std::strlen(name)) != std::strlen(name) || !out.commit())
+      if (out.file() == nullptr || std::fputs(name, out.file()) < 0 || !out.commit())
         std::_Exit(1);
     }
   });
@@ -213,7 +196,10 @@ TEST(Platform, OtherProcessesOpenFilesAreOpenedByName) {
   RunResult run = runInChild([&] {
     ::close(file); // the child's own copy: the name is its parent's
     platform::AtomicFile out(name);
-    std::_Exit(platform::isStream(name) && out.opened() && out.write("new", 3) == 3 && out.commit() ? 0 : 1);
+    std::_Exit(platform::isStream(name) && out.file() != nullptr && std::fputs("new", out.file()) >= 0 &&
+                       out.commit()
+                   ? 0
+                   : 1);
   });
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(readFile(kept), "new");
@@ -240,10 +226,11 @@ TEST(Platform, StreamOutputs) {
     EXPECT_EQ(platform::isStream(c.name), c.stream) << c.name;
 }
 
-// Two names are the same file when they lead to it, links followed: by device
-// and inode where it exists, by its resolved name where it does not. Streams
-// are never the same file as another.
-TEST(Platform, NamesOfTheSameFile) {
+// Outputs are checked against each other: two names are the same file when
+// they lead to it, links followed, by device and inode where it exists, by
+// its resolved name where it does not. Streams are never the same file as
+// another.
+TEST(Platform, OutputsThatAreTheSameFile) {
   TempDir dir;
   writeFile(dir.file("file"), "");
   ASSERT_EQ(::symlink("file", dir.file("link").c_str()), 0);
@@ -262,34 +249,72 @@ TEST(Platform, NamesOfTheSameFile) {
       {"/dev/stdout", "/dev/stdout", false},              {dir.path(), dir.path(), false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(platform::sameFile(c.a, c.b), c.same) << c.a << " " << c.b;
-    platform::OutputNames names;
-    std::size_t earlier = 99;
-    names.add("unrelated", earlier);
-    names.add(c.a, earlier);
-    EXPECT_EQ(names.add(c.b, earlier), !c.same) << c.a << " " << c.b;
-    if (c.same) {
-      EXPECT_EQ(earlier, 1u) << c.a << " " << c.b;
-    }
+    RunResult run = runInChild([&] {
+      platform::RunFiles::start();
+      std::cout << platform::RunFiles::refusal({{"map file", "unrelated"}, {"output file", c.a}, {"map file", c.b}});
+    });
+    EXPECT_EQ(run.output, c.same ? "Could not write map file '" + c.b + "': it is also the output file '" + c.a + "'."
+                                 : "")
+        << c.a << " " << c.b;
   }
 }
 
 // From the start of a run, every file read is one of its inputs, however it
-// is named later.
+// is named later, and so is every file found for reading; a file that is not
+// found is none, nor is anything but a regular file.
 TEST(Platform, TheRunRecordsItsInputs) {
   TempDir dir;
   writeFile(dir.file("read"), "x");
-  writeFile(dir.file("unread"), "y");
+  writeFile(dir.file("found"), "y");
+  writeFile(dir.file("unread"), "z");
   ASSERT_EQ(::symlink("read", dir.file("link").c_str()), 0);
-  platform::beginRun();
-  std::vector<char> bytes;
-  ASSERT_TRUE(platform::readWholeFile(dir.file("read"), bytes));
-  EXPECT_TRUE(platform::isInputOfRun(dir.file("read")));
-  EXPECT_TRUE(platform::isInputOfRun(dir.file("link")));
-  EXPECT_FALSE(platform::isInputOfRun(dir.file("unread")));
-  EXPECT_FALSE(platform::isInputOfRun(dir.file("missing")));
-  platform::beginRun();
-  EXPECT_FALSE(platform::isInputOfRun(dir.file("read"))) << "a new run has read nothing yet";
+  ASSERT_EQ(::symlink("missing", dir.file("dangling").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
+  RunResult run = runInChild([&] {
+    platform::RunFiles::start();
+    std::vector<char> bytes;
+    const bool read = platform::readWholeFile(dir.file("read"), bytes);
+    platform::RunFiles::findInputs({dir.file("found"), dir.file("dangling")});
+    const bool pipeRead = platform::readWholeFile(dir.file("fifo"), bytes);
+    for (const char* name : {"read", "link", "found", "unread", "missing", "dangling"})
+      std::cout << (platform::RunFiles::isInput(dir.file(name)) ? "+" : "-") << name << " ";
+    std::cout << read << pipeRead << " ";
+    platform::RunFiles::start();
+    std::cout << (platform::RunFiles::isInput(dir.file("read")) ? "kept" : "new run");
+  });
+  EXPECT_EQ(run.output, "+read +link +found -unread -missing -dangling 10 new run");
+}
+
+// A second run in one process starts clean: the first one's unwritten named
+// pipe is closed for its reader, its inputs and errors are forgotten, standard
+// output is taken over once, and a descriptor that the first run opened is
+// not one of the program's own.
+TEST(Platform, EachRunStartsClean) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("out.map").c_str(), 0644), 0);
+  writeFile(dir.file("in.o"), "x");
+  RunResult run = runInChild([&] {
+    platform::startProgram();
+    int reader = ::open(dir.file("out.map").c_str(), O_RDONLY | O_NONBLOCK);
+    platform::RunFiles::declareOutputs({dir.file("out.map")});
+    std::vector<char> bytes;
+    platform::readWholeFile(dir.file("in.o"), bytes);
+    Error::report(Error::error, "test", "first", false);
+    int ends[2];
+    if (reader < 0 || ::pipe(ends) != 0)
+      std::_Exit(2);
+    platform::startProgram();
+    Error::startRun();
+    // A writer came and went since the reader opened.
+    struct pollfd hangUp = {reader, POLLIN, 0};
+    const bool ended = ::poll(&hangUp, 1, 0) == 1 && (hangUp.revents & POLLHUP) != 0;
+    platform::AtomicFile opened("/dev/fd/" + std::to_string(ends[1]));
+    std::printf("%d %d %d %d\n", ended ? 1 : 0, Error::errors(), platform::RunFiles::isInput(dir.file("in.o")) ? 1 : 0,
+                opened.file() != nullptr ? 1 : 0);
+    platform::endProgram(0);
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "Error - first\n1 0 0 0\n");
 }
 
 // Only the descriptors open when the program started are its own: a name
@@ -302,7 +327,7 @@ TEST(Platform, OnlyStartingDescriptorsAreTheProgramsOwn) {
       std::_Exit(2);
     platform::AtomicFile opened("/dev/fd/" + std::to_string(ends[1]));
     platform::AtomicFile starting("/dev/stdout");
-    std::printf("%d %d\n", opened.opened() ? 1 : 0, starting.opened() ? 1 : 0);
+    std::printf("%d %d\n", opened.file() != nullptr ? 1 : 0, starting.file() != nullptr ? 1 : 0);
     platform::endProgram(0);
   });
   EXPECT_EQ(run.status, 0);
@@ -353,20 +378,32 @@ TEST(Platform, OpenFilesAreReadAtAnyOffset) {
   EXPECT_FALSE(platform::InputFile(dir.file("missing")).opened());
 }
 
-// Both ways of writing say how many bytes reached the file.
+// A counted write says how many bytes reached the file, through an output's
+// stream as through any other.
 TEST(Platform, WritesCountTheBytesThatReachedTheFile) {
   TempDir dir;
   {
     platform::AtomicFile file(dir.file("out.bin"));
-    EXPECT_EQ(file.write("abc", 3), 3u);
-    EXPECT_EQ(file.write("de", 2), 2u);
+    EXPECT_EQ(platform::writeCounted(file.file(), "abc", 3), 3u);
+    EXPECT_EQ(platform::writeCounted(file.file(), "de", 2), 2u);
     EXPECT_TRUE(file.commit());
   }
   EXPECT_EQ(readFile(dir.file("out.bin")), "abcde");
   platform::AtomicFile full("/dev/full");
-  ASSERT_TRUE(full.opened());
-  EXPECT_EQ(full.write("data", 4), 0u);
+  ASSERT_NE(full.file(), nullptr);
+  EXPECT_EQ(platform::writeCounted(full.file(), "data", 4), 0u);
   EXPECT_FALSE(full.commit()) << "a failed write fails the commit";
+  // A file size limit stops the write part of the way.
+  RunResult limited = runInChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {6, 6};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    platform::AtomicFile file(dir.file("limited.bin"));
+    const std::size_t first = platform::writeCounted(file.file(), "0123", 4);
+    const std::size_t second = platform::writeCounted(file.file(), "456789", 6);
+    std::printf("%zu %zu %d", first, second, file.commit() ? 1 : 0);
+  });
+  EXPECT_EQ(limited.output, "4 2 0");
 
   std::FILE* stream = std::fopen(dir.file("stream.bin").c_str(), "wb");
   ASSERT_NE(stream, nullptr);
@@ -391,8 +428,8 @@ TEST(Platform, ReplacedFilesKeepOwnerGroupAndMode) {
   ASSERT_EQ(::chown(target.c_str(), 4321, 8765), 0);
   ASSERT_EQ(::chmod(target.c_str(), 02751), 0);
   platform::AtomicFile file(target);
-  ASSERT_TRUE(file.opened());
-  EXPECT_EQ(file.write("new", 3), 3u);
+  ASSERT_NE(file.file(), nullptr);
+  std::fputs("new", file.file());
   EXPECT_TRUE(file.commit());
   struct stat info;
   ASSERT_EQ(::stat(target.c_str(), &info), 0);

@@ -1,0 +1,33 @@
+#ifndef OSTREL_PLATFORM_PROCESS_H
+#define OSTREL_PLATFORM_PROCESS_H
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The start and the end of every program. startProgram, first thing in main:
+// the descriptors open now are recorded as the program's own, the ending
+// signals are handled from here on (EndingSignals.h), standard output and
+// standard error wait for a stream that is not ready, and the run's files
+// start clean (RunFiles::start). A second call in one process starts a new
+// run and changes nothing else.
+void startProgram();
+// Ends the program with status: standard output is flushed, the run ends
+// (RunFiles::end), and a write error on standard output is reported on
+// standard error and turns status 0 into 1.
+[[noreturn]] void endProgram(int status);
+
+// The full path of the running program.
+std::string ownExecutablePath();
+
+// Starts a program by its full path with exactly these arguments (no shell,
+// no quoting) and waits for it. Returns its exit status 0..255, or -1 when it
+// could not be started or did not exit normally (killed by a signal);
+// started, when given, tells the two apart. A signal that ends the caller
+// meanwhile is passed on to the program, which ends before the caller does.
+int runProgram(const std::string& path, const std::vector<std::string>& arguments, bool* started = nullptr);
+
+} // namespace platform
+
+#endif
