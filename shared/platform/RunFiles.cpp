@@ -62,7 +62,7 @@ struct Pipe {
 struct Run {
   bool started = false;
   std::set<std::string> inputs;                // identities of the files read
-  std::map<std::string, Destination> outputs;  // by name, as found when declared or checked
+  std::map<std::string, Destination> destinations; // by name, as found the first time
   std::vector<Pipe> pipes;                     // in the order declared
 };
 
@@ -89,9 +89,9 @@ Pipe* pipeOf(const std::string& identity) {
 Destination recorded(const std::string& name) {
   if (!gRun.started)
     return findDestination(name);
-  auto found = gRun.outputs.find(name);
-  if (found == gRun.outputs.end())
-    found = gRun.outputs.emplace(name, findDestination(name)).first;
+  auto found = gRun.destinations.find(name);
+  if (found == gRun.destinations.end())
+    found = gRun.destinations.emplace(name, findDestination(name)).first;
   return found->second;
 }
 

@@ -64,7 +64,9 @@ public:
   // output file 'x'."), or empty when every one may be written.
   static std::string refusal(const std::vector<Output>& outputs, std::size_t firstChecked = 0);
 
-  // Where name leads, as found when it was declared or checked, or found now.
+  // Where name leads: within a run, as found the first time it was asked (as
+  // an output declared or checked, say), so that the check and the open see
+  // one record.
   static Destination destinationOf(const std::string& name);
 
   // For the openers of the platform layer.

@@ -1,0 +1,143 @@
+// This build's programs beside those of another build (an earlier commit, say)
+// on the same inputs, the two run in turn so that a drift of the machine's
+// speed touches both alike: the link of 2,000 generated objects against a
+// library of 2,000 members (the objects of bench_link_objects), and vandry /t
+// of that library, whose listing of 2,000 lines the benchmark reads from a
+// pipe on the program's standard output.
+//
+//   bench_program_versions OTHER_BIN_DIR [OBJECTS]
+//
+// For each: the median wall time of each build over 7 runs after a warm-up,
+// the median of their ratios (this build / the other), and each build's peak
+// resident memory. Inputs are made under $TMPDIR/ostrel-bench-versions and
+// removed at the end.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CallingObjects.h"
+#include "GeneratedObjects.h"
+#include "Timing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace calling;
+
+const int kRuns = 7;
+
+// One run with standard output a pipe that this process reads to its end.
+ChildRun runReadingOutput(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& directory) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  int ends[2];
+  if (::pipe(ends) != 0)
+    std::exit(1);
+  std::fflush(stdout);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ends[0]);
+    if (::chdir(directory.c_str()) != 0 || ::dup2(ends[1], STDOUT_FILENO) < 0)
+      std::_Exit(126);
+    ::execv(program.c_str(), argv.data());
+    std::_Exit(127);
+  }
+  ::close(ends[1]);
+  char buffer[65536];
+  while (::read(ends[0], buffer, sizeof buffer) > 0) {
+  }
+  ::close(ends[0]);
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(child, &status, 0, &usage);
+  ChildRun run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peakKilobytes = usage.ru_maxrss;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (run.status != 0) {
+    std::fprintf(stderr, "failed: %s in %s\n", program.c_str(), directory.c_str());
+    std::exit(1);
+  }
+  return run;
+}
+
+// The two builds in turn, A B A B ..., after a warm-up run of each.
+void compare(const char* what, const std::string& ours, const std::string& theirs,
+             const std::vector<std::string>& arguments, const std::string& directory) {
+  runReadingOutput(ours, arguments, directory);
+  runReadingOutput(theirs, arguments, directory);
+  std::vector<double> a, b, ratios;
+  long peakA = 0, peakB = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    ChildRun first = runReadingOutput(ours, arguments, directory);
+    ChildRun second = runReadingOutput(theirs, arguments, directory);
+    a.push_back(first.seconds);
+    b.push_back(second.seconds);
+    ratios.push_back(first.seconds / second.seconds);
+    peakA = std::max(peakA, first.peakKilobytes);
+    peakB = std::max(peakB, second.peakKilobytes);
+  }
+  std::printf("%-28s %10.1f %10.1f %8.3f %10.1f %10.1f\n", what, median(a) * 1000, median(b) * 1000, median(ratios),
+              peakA / 1024.0, peakB / 1024.0);
+  std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: bench_program_versions OTHER_BIN_DIR [OBJECTS]\n");
+    return 2;
+  }
+  const std::string other = argv[1];
+  const int objects = argc > 2 ? std::atoi(argv[2]) : 2000;
+  const char* base = std::getenv("TMPDIR");
+  const fs::path root = fs::path(base != nullptr && *base != '\0' ? base : "/tmp") / "ostrel-bench-versions";
+  fs::remove_all(root);
+  fs::create_directories(root);
+
+  std::vector<std::string> members;
+  for (int j = 0; j < kMembers; ++j) {
+    members.push_back("lib" + std::to_string(j) + ".o");
+    writeObject(memberDescription(j), (root / members.back()).string());
+  }
+  std::vector<std::string> create = {"/q", "/c", "calls.lib"};
+  create.insert(create.end(), members.begin(), members.end());
+  runReadingOutput(programDirectory() + "/vandry", create, root.string());
+  for (const std::string& member : members)
+    fs::remove(root / member);
+  std::vector<std::string> link = {"/q", "/l", ".", "/m", "out.map", "/o", "out.cof"};
+  for (int k = 0; k < objects; ++k) {
+    link.push_back("obj" + std::to_string(k) + ".o");
+    writeObject(objectDescription(k, objects), (root / link.back()).string());
+  }
+  std::FILE* commands = std::fopen((root / "link.lkr").c_str(), "w");
+  std::fputs(kCommands, commands);
+  std::fclose(commands);
+  link.push_back("calls.lib");
+  link.push_back("link.lkr");
+
+  std::printf("medians of %d runs in turn: this build (%s) and the other (%s)\n", kRuns, programDirectory().c_str(),
+              other.c_str());
+  std::printf("%-28s %10s %10s %8s %10s %10s\n", "", "this (ms)", "other (ms)", "ratio", "this (MB)", "other (MB)");
+  compare(("link of " + std::to_string(objects) + " objects").c_str(), programDirectory() + "/_ostrel",
+          other + "/_ostrel", link, root.string());
+  compare(("vandry /t, " + std::to_string(kMembers) + " members").c_str(), programDirectory() + "/vandry",
+          other + "/vandry", {"/t", "calls.lib"}, root.string());
+  fs::remove_all(root);
+  return 0;
+}
