@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 
+#include "CommandLine.h"
 #include "StringHelpers.h"
 
 const char* BraskCommandLine::usageText() {
@@ -61,7 +62,7 @@ BraskCommandLine::Outcome BraskCommandLine::parse(const std::vector<std::string>
         fault(usage);
       else if (!parseRange(arguments[i], ranges))
         fault(badRange);
-    } else if (argument == "-q" || argument == "/q") {
+    } else if (isQuietSwitch(arguments[i])) {
       // Taken by the quiet pre-scan.
     } else if (argument == "-v" || argument == "/v") {
       verbose = true;

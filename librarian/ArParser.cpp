@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "CommandLine.h"
 #include "Error.h"
 #include "FileInfo.h"
 #include "StringHelpers.h"
@@ -82,7 +83,7 @@ ArParser::Reading ArParser::read(int argc, char** argv, ArParserClient& client) 
       }
       return reading;
     }
-    if (argument == "-q" || argument == "/q")
+    if (isQuietSwitch(argv[i]))
       Error::quiet(true);
     else
       return {Reading::help, "", {}}; // "-h", "/h", "/?" and anything that is no switch

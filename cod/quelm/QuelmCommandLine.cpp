@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "CommandLine.h"
+
 const char* QuelmCommandLine::usage() {
   return "Usage: quelm [-n, /n <listingPageLength>] [-d, /d] [-q, /q] <coffFile>";
 }
@@ -50,7 +52,7 @@ bool QuelmCommandLine::parse(const std::vector<std::string>& arguments) {
         return false;
       pageLength = pageLengthValue(arguments[i]);
       pageLengthGiven = true;
-    } else if (copy == "-q" || copy == "/q") {
+    } else if (isQuietSwitch(arguments[i])) {
       // Taken by the quiet pre-scan.
     } else if (copy == "-v" || copy == "/v") {
       verbose = true;
