@@ -75,24 +75,35 @@ struct ChildRun {
 };
 
 // Runs a program (a path, or a name on PATH) with these arguments in a
-// directory and waits for it; its standard output goes nowhere.
+// directory and waits for it; its standard output goes nowhere, or, with
+// readOutput, into a pipe that this process reads to its end.
 inline ChildRun runChild(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& directory) {
+                         const std::string& directory, bool readOutput = false) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  int ends[2] = {-1, -1};
+  if (readOutput && ::pipe(ends) != 0)
+    std::exit(1);
   std::fflush(stdout); // else the child writes what this process buffered
   const auto start = std::chrono::steady_clock::now();
   pid_t child = ::fork();
   if (child == 0) {
     if (::chdir(directory.c_str()) != 0)
       std::_Exit(126);
-    if (std::freopen("/dev/null", "w", stdout) == nullptr)
+    if (readOutput ? ::dup2(ends[1], STDOUT_FILENO) < 0 : std::freopen("/dev/null", "w", stdout) == nullptr)
       std::_Exit(126);
     ::execvp(program.c_str(), argv.data());
     std::_Exit(127);
+  }
+  if (readOutput) {
+    ::close(ends[1]);
+    char buffer[65536];
+    while (::read(ends[0], buffer, sizeof buffer) > 0) {
+    }
+    ::close(ends[0]);
   }
   int status = 0;
   struct rusage usage {};

@@ -12,12 +12,7 @@
 // resident memory. Inputs are made under $TMPDIR/ostrel-bench-versions and
 // removed at the end.
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,39 +30,11 @@ using namespace calling;
 
 const int kRuns = 7;
 
-// One run with standard output a pipe that this process reads to its end.
+// One run with standard output a pipe that this process reads to its end; a
+// failing run ends the benchmark.
 ChildRun runReadingOutput(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& directory) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& argument : arguments)
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  int ends[2];
-  if (::pipe(ends) != 0)
-    std::exit(1);
-  std::fflush(stdout);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::close(ends[0]);
-    if (::chdir(directory.c_str()) != 0 || ::dup2(ends[1], STDOUT_FILENO) < 0)
-      std::_Exit(126);
-    ::execv(program.c_str(), argv.data());
-    std::_Exit(127);
-  }
-  ::close(ends[1]);
-  char buffer[65536];
-  while (::read(ends[0], buffer, sizeof buffer) > 0) {
-  }
-  ::close(ends[0]);
-  int status = 0;
-  struct rusage usage {};
-  ::wait4(child, &status, 0, &usage);
-  ChildRun run;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peakKilobytes = usage.ru_maxrss;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ChildRun run = runChild(program, arguments, directory, true);
   if (run.status != 0) {
     std::fprintf(stderr, "failed: %s in %s\n", program.c_str(), directory.c_str());
     std::exit(1);
