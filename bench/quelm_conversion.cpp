@@ -91,7 +91,7 @@ void run(int scale, const std::string& dir) {
     auto start = std::chrono::steady_clock::now();
     std::unique_ptr<Coff> coff(Coff::make(path));
     Coff2Cod converter;
-    if (!coff || converter.transform(*coff, 60, false) == nullptr || !converter.writeListFile() ||
+    if (!coff || converter.transform(*coff, 60, false) == nullptr || !converter.createListFile(*coff) ||
         !converter.preWrite(converter.codFileName()) || !converter.write(converter.codFileName())) {
       std::fprintf(stderr, "conversion failed\n");
       std::exit(1);

@@ -15,7 +15,7 @@
 #include "Version.h"
 
 Coff2Cod::Coff2Cod()
-    : cListOn(true), cPageLength(0), cLineCount(0), cProcType(0), cInstSet(Core14),
+    : cListOn(true), cPageLength(0), cLineCount(0), cLstFile(nullptr), cProcType(0), cInstSet(Core14),
       cBytesPerWord(2), cListTime(0), cIncludeDepth(0) {}
 
 Cod* Coff2Cod::transform(Coff& coff, int pageLength, bool noList) {
@@ -30,9 +30,17 @@ Cod* Coff2Cod::transform(Coff& coff, int pageLength, bool noList) {
   if (!createSourceFileInfo(coff))
     return nullptr;
   createSymbolTables(coff);
-  if (!noList && !createListFile(coff))
+  if (!noList && !cListingSymbols.build(coff))
     return nullptr;
   return this;
+}
+
+std::vector<std::string> Coff2Cod::listingSources() const {
+  std::vector<std::string> names;
+  for (std::size_t index = 0; index < cListingSymbols.end(); ++index)
+    if (cListingSymbols.kind(index) == ListingSymbols::file)
+      names.push_back(cListingSymbols.sourceName(index));
+  return names;
 }
 
 std::string Coff2Cod::codFileName(const std::string& coffFileName) {

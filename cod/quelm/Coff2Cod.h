@@ -8,6 +8,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Cod.h"
 #include "Coff.h"
@@ -17,9 +18,11 @@
 #include "ProcessorTable.h"
 
 // The converter from a linked COFF executable to a COD image, which it is
-// itself: transform fills the inherited containers and makes the listing;
-// writeListFile writes the listing, preWrite and write of the Cod the COD
-// file.
+// itself: transform fills the inherited containers; createListFile writes
+// the listing and adds its line records; preWrite and write of the Cod then
+// write the COD file. In between, the caller may check its outputs against
+// the sources that the listing will read (listingSources), before anything
+// is written.
 class Coff2Cod : public Cod {
 public:
   // Included sources nest at most this deep; a deeper one is passed over
@@ -30,10 +33,12 @@ public:
   Coff2Cod();
 
   // This object as its Cod when every step succeeded; null after a step
-  // reported its failure. Makes the listing unless noList; writes nothing.
+  // reported its failure. Reads the symbols that steer the listing unless
+  // noList; writes nothing.
   Cod* transform(Coff& coff, int pageLength, bool noList);
-  // Writes the listing that transform made, beside the executable.
-  bool writeListFile();
+  // The names of the sources that the listing reads, as the executable
+  // records them.
+  std::vector<std::string> listingSources() const;
 
   // Where the COD file and the listing go: beside the executable, under its
   // base name, whatever part of that fits directory 0's Source.
@@ -42,7 +47,7 @@ public:
   static std::string codFileName(const std::string& coffFileName);
   static std::string lstFileName(const std::string& coffFileName);
 
-  // The steps of transform, in their order.
+  // The steps of transform, in their order, and the listing after them.
   bool checkProcessor(Coff& coff);
   void buildLineMap(Coff& coff);
   void createDirectory(Coff& coff);
@@ -66,8 +71,8 @@ public:
   int cPageLength;
   int cLineCount;
   std::string cSourceLine;
-  std::string cListing; // the listing file's text
-  std::string cLstFileName;
+  std::string cListRow;
+  std::FILE* cLstFile;
   // Symbol index of a ".file" entry to the place of its SourceName record.
   std::map<std::size_t, int> cFileIndexMap;
   // The line map: ".file" index (l_srcndx) to source line to line entries.

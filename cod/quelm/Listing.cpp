@@ -19,13 +19,15 @@ const char* const kColumnRule =
 
 } // namespace
 
-// The listing is made whole before anything is written: the sources it
-// reads are inputs of the run, which no output may replace.
 bool Coff2Cod::createListFile(Coff& coff) {
-  cLstFileName = lstFileName(coff.cFileName);
-  if (!cListingSymbols.build(coff))
+  std::string name = lstFileName(coff.cFileName);
+  platform::AtomicFile output(name);
+  if (output.file() == nullptr) {
+    Error::report(Error::error, "Coff2Cod::createListFile()", "Could not open list file '" + name + "' for writing.",
+                  false);
     return false;
-  cListing.clear();
+  }
+  cLstFile = output.file();
   std::size_t index = 0;
   lstBanner(true);
   // Every source that no other one includes is listed from here.
@@ -33,20 +35,9 @@ bool Coff2Cod::createListFile(Coff& coff) {
     cListOn = true;
     doNextFile(coff, index);
   }
-  return true;
-}
-
-bool Coff2Cod::writeListFile() {
-  platform::AtomicFile output(cLstFileName);
-  if (output.file() == nullptr) {
-    Error::report(Error::error, "Coff2Cod::writeListFile()",
-                  "Could not open list file '" + cLstFileName + "' for writing.", false);
-    return false;
-  }
-  std::fwrite(cListing.data(), 1, cListing.size(), output.file());
+  cLstFile = nullptr;
   if (!output.commit()) {
-    Error::report(Error::error, "Coff2Cod::writeListFile()", "Could not write list file '" + cLstFileName + "'.",
-                  false);
+    Error::report(Error::error, "Coff2Cod::createListFile()", "Could not write list file '" + name + "'.", false);
     return false;
   }
   return true;
@@ -58,20 +49,20 @@ void Coff2Cod::lstBanner(bool first) {
   if (first)
     cListTime = platform::now();
   else
-    cListing += "\f\n";
+    std::fputs("\f\n", cLstFile);
   addHeaderRecord();
-  cListing += std::string(Version::coff2cod()) + "\n";
+  std::fprintf(cLstFile, "%s\n", Version::coff2cod());
   addHeaderRecord();
-  cListing += std::string(Version::notice()) + "\n";
+  std::fprintf(cLstFile, "%s\n", Version::notice());
   addHeaderRecord();
-  cListing += "Listing File Generated: " + platform::ctimeText(cListTime) + "\n\n";
+  std::fprintf(cLstFile, "Listing File Generated: %s\n\n", platform::ctimeText(cListTime).c_str());
   addHeaderRecord();
   addHeaderRecord(); // the empty line after the time
-  cListing += "\n";
+  std::fputs("\n", cLstFile);
   addHeaderRecord();
-  cListing += kColumnHeader;
+  std::fputs(kColumnHeader, cLstFile);
   addHeaderRecord();
-  cListing += kColumnRule;
+  std::fputs(kColumnRule, cLstFile);
   addHeaderRecord();
 }
 
@@ -233,8 +224,9 @@ void Coff2Cod::codeRow(Coff& coff, Source& source, uint64_t line, const LstLine&
 // of the row to the right, nothing is cut.
 void Coff2Cod::writeRow(const std::string& address, const std::string& word, const std::string& disassembly,
                         const std::string& text, const std::string& name) {
-  cListing += padded(address, 6) + "   " + padded(word, 6) + "   " + padded(disassembly, 24) + " " +
-              padded(text, 80) + " " + name + "\n";
+  cListRow = padded(address, 6) + "   " + padded(word, 6) + "   " + padded(disassembly, 24) + " " +
+             padded(text, 80) + " " + name + "\n";
+  std::fwrite(cListRow.data(), 1, cListRow.size(), cLstFile);
 }
 
 // The scans see the primary entries from `index` up to the second-to-last

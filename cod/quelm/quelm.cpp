@@ -57,14 +57,17 @@ int main(int argc, char* argv[]) {
   Cod* cod = converter.transform(*coff, commandLine.pageLength, commandLine.noList);
   if (cod == nullptr)
     Error::terminate(1);
-  // The listing has read its sources: every file the run reads is known.
+  // Every file the run reads is known before anything is written: the
+  // executable, and the sources of the listing.
+  if (!commandLine.noList)
+    platform::RunFiles::findInputs(converter.listingSources());
   const std::string refusal = platform::RunFiles::refusal(outputs);
   if (!refusal.empty()) {
     Error::report(Error::error, "main()", refusal, false);
     Error::terminate(1);
   }
   const std::string& codName = outputs.back().name;
-  if ((!commandLine.noList && !converter.writeListFile()) || !cod->preWrite(codName) || !cod->write(codName))
+  if ((!commandLine.noList && !converter.createListFile(*coff)) || !cod->preWrite(codName) || !cod->write(codName))
     Error::terminate(1);
   coff.reset();
   Error::terminate(0);

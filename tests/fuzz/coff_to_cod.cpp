@@ -198,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const int pageLengths[] = {0, 1, 3, -2};
   const bool noList = (options & 0x4) != 0;
   if (converter.transform(*coff, pageLengths[options % 4], noList) == nullptr ||
-      (!noList && !converter.writeListFile()))
+      (!noList && !converter.createListFile(*coff)))
     return 0;
   if (converter.preWrite(converter.codFileName()) && converter.write(converter.codFileName()))
     readBack(converter, converter.codFileName());

@@ -83,7 +83,7 @@ protected:
     if (!coff)
       return "";
     EXPECT_NE(converter.transform(*coff, pageLength, false), nullptr);
-    EXPECT_TRUE(converter.writeListFile());
+    EXPECT_TRUE(converter.createListFile(*coff));
     return readFile(dir.file("prog.lst"));
   }
 
@@ -151,7 +151,7 @@ TEST_F(Listing, MissingSourceIsReportedInVerboseMode) {
     Error::verbose(true);
     std::unique_ptr<Coff> read(Coff::make(dir.file("prog.cof")));
     Coff2Cod listing;
-    std::exit(read && listing.transform(*read, 0, false) != nullptr && listing.writeListFile() ? 0 : 1);
+    std::exit(read && listing.transform(*read, 0, false) != nullptr && listing.createListFile(*read) ? 0 : 1);
   });
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output,
@@ -246,7 +246,7 @@ TEST_F(Listing, PageBreaks) {
     std::unique_ptr<Coff> read = readExecutable(builder, dir.file("rows.cof"));
     ASSERT_TRUE(read);
     ASSERT_NE(fresh.transform(*read, c.pageLength, false), nullptr);
-    ASSERT_TRUE(fresh.writeListFile());
+    ASSERT_TRUE(fresh.createListFile(*read));
 
     std::string expected;
     int row = 0;
