@@ -5,7 +5,7 @@
 // Each value travels as one argument of its own, unquoted: the converter sees
 // it exactly as the user typed it, blanks and double quotes included.
 
-std::vector<std::string> quelmTail(const ShellSwitches& switches) {
+std::vector<std::string> quelmTail(const LinkCommandLine::Switches& switches) {
   std::vector<std::string> tail;
   if (switches.verbose)
     tail.push_back("/v");
@@ -21,7 +21,7 @@ std::vector<std::string> quelmTail(const ShellSwitches& switches) {
   return tail;
 }
 
-std::vector<std::string> braskTail(const ShellSwitches& switches) {
+std::vector<std::string> braskTail(const LinkCommandLine::Switches& switches) {
   std::vector<std::string> tail;
   if (switches.verbose)
     tail.push_back("/v");
@@ -37,22 +37,22 @@ std::vector<std::string> braskTail(const ShellSwitches& switches) {
 
 namespace {
 
-std::string besideExecutable(const ShellSwitches& switches, const char* extension) {
+std::string besideExecutable(const LinkCommandLine::Switches& switches, const char* extension) {
   FileInfo executable(switches.output);
   return executable.besideName(executable.basename() + extension);
 }
 
 } // namespace
 
-std::vector<ConverterOutput> quelmOutputs(const ShellSwitches& switches) {
-  std::vector<ConverterOutput> outputs;
+std::vector<platform::Output> quelmOutputs(const LinkCommandLine::Switches& switches) {
+  std::vector<platform::Output> outputs;
   if (!switches.noListing)
     outputs.push_back({"list file", besideExecutable(switches, ".lst")});
   outputs.push_back({"Cod file", besideExecutable(switches, ".cod")});
   return outputs;
 }
 
-std::vector<ConverterOutput> braskOutputs(const ShellSwitches& switches) {
+std::vector<platform::Output> braskOutputs(const LinkCommandLine::Switches& switches) {
   if (switches.hexFormat == "INHX8S")
     return {{"hex file", besideExecutable(switches, ".hxl")}, {"hex file", besideExecutable(switches, ".hxh")}};
   return {{"hex file", besideExecutable(switches, ".hex")}};

@@ -17,20 +17,19 @@ namespace {
 // programs send to standard output (the executable or the map, say).
 void note(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
-std::vector<std::string> namesOf(const std::vector<ConverterOutput>& outputs) {
+std::vector<std::string> namesOf(const std::vector<platform::Output>& outputs) {
   std::vector<std::string> names;
-  for (const ConverterOutput& output : outputs)
-    names.push_back(output.cName);
+  for (const platform::Output& output : outputs)
+    names.push_back(output.name);
   return names;
 }
 
 // The converters would replace the linker's executable or map with one of
 // their files: the run is refused before the linker starts. Their own files
 // among themselves are their own business.
-bool linkerOutputsBesideConverters(const ShellSwitches& switches, const std::vector<ConverterOutput>& converters) {
-  std::vector<platform::Output> outputs;
-  for (const ConverterOutput& output : converters)
-    outputs.push_back({output.cKind, output.cName});
+bool linkerOutputsBesideConverters(const LinkCommandLine::Switches& switches,
+                                   const std::vector<platform::Output>& converters) {
+  std::vector<platform::Output> outputs = converters;
   std::vector<platform::Output> linker = {{"output file", switches.output}};
   if (!switches.map.empty())
     linker.push_back({"map file", switches.map});
@@ -54,7 +53,7 @@ int main(int argc, char** argv) {
   // argument exactly as given, with no quoting to survive a command line.
   const std::vector<std::string> linkerArguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const LinkCommandLine commandLine(linkerArguments);
-  const ShellSwitches& switches = commandLine.switches();
+  const LinkCommandLine::Switches& switches = commandLine.switches();
   const std::string directory = programDirectory();
 
   // The converters read the executable back from a file, and name their
@@ -62,7 +61,7 @@ int main(int argc, char** argv) {
   // own standard output is gone, and no file may be named after one.
   const bool streamed = platform::isStream(switches.output);
   const std::vector<std::string> linkerOutputs = commandLine.outputNames();
-  std::vector<ConverterOutput> quelmFiles, braskFiles;
+  std::vector<platform::Output> quelmFiles, braskFiles;
   if (!streamed) {
     quelmFiles = quelmOutputs(switches);
     braskFiles = braskOutputs(switches);
@@ -71,7 +70,7 @@ int main(int argc, char** argv) {
   // writes it runs.
   for (const std::vector<std::string>& names : {linkerOutputs, namesOf(quelmFiles), namesOf(braskFiles)})
     platform::RunFiles::declareOutputs(names);
-  std::vector<ConverterOutput> converterFiles = quelmFiles;
+  std::vector<platform::Output> converterFiles = quelmFiles;
   converterFiles.insert(converterFiles.end(), braskFiles.begin(), braskFiles.end());
   if (!streamed && !linkerOutputsBesideConverters(switches, converterFiles))
     platform::endProgram(1);

@@ -36,8 +36,9 @@ int main(int argc, char* argv[]) {
 
   Linker linker;
   Parser parser;
-  const LinkCommandLine commandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-  const bool quiet = quietAsked(std::vector<std::string>(argv, argv + argc));
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const LinkCommandLine commandLine(arguments);
+  const bool quiet = quietAsked(arguments);
   Error::quiet(quiet);
   if (!quiet)
     std::cout << Version::linker() << '\n' << Version::notice() << '\n';

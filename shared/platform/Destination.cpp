@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 #include <dirent.h>
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -107,6 +108,14 @@ void followLinks(Destination& found) {
 
 std::string identityOf(const struct stat& info) {
   return "file " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
+int openForWriting(const std::string& name) {
+  int descriptor;
+  do
+    descriptor = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+  while (descriptor < 0 && errno == EINTR);
+  return descriptor;
 }
 
 Destination findDestination(const std::string& name) {

@@ -51,6 +51,10 @@ Destination findDestination(const std::string& name);
 // The identity key of an existing file.
 std::string identityOf(const struct stat& info);
 
+// Opens what a name leads to for writing, as any program does: a named pipe
+// waits for its reader. -1 when it cannot be opened.
+int openForWriting(const std::string& name);
+
 // The descriptors open when the program started (startProgram) are its own;
 // until they are recorded, every open descriptor counts as one.
 void recordStartingDescriptors();

@@ -122,10 +122,7 @@ int openReplacement(const std::string& target, const struct stat& info, std::str
 // given, which the system resolves to the open file itself, and written in
 // place: truncated where it is a regular file.
 int openProcessFile(const std::string& name) {
-  int descriptor;
-  do
-    descriptor = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-  while (descriptor < 0 && errno == EINTR);
+  int descriptor = openForWriting(name);
   struct stat info;
   if (descriptor >= 0 &&
       (::fstat(descriptor, &info) != 0 || (S_ISREG(info.st_mode) && ::ftruncate(descriptor, 0) != 0))) {
@@ -178,9 +175,7 @@ AtomicFile::AtomicFile(const std::string& target) {
     break;
   case Destination::device:
     cDirect = true;
-    do
-      descriptor = ::open(cTarget.c_str(), O_WRONLY | O_CLOEXEC);
-    while (descriptor < 0 && errno == EINTR);
+    descriptor = openForWriting(cTarget);
     break;
   case Destination::directory:
   case Destination::unusable:

@@ -1,7 +1,6 @@
 #include "RunFiles.h"
 
 #include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -70,14 +69,6 @@ Run gRun;
 SignalSafePaths gTemporaries;
 SignalSafePaths gUnopenedPipes;
 
-int openBlockingForWriting(const std::string& path) {
-  int descriptor;
-  do
-    descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  while (descriptor < 0 && errno == EINTR);
-  return descriptor;
-}
-
 Pipe* pipeOf(const std::string& identity) {
   for (Pipe& pipe : gRun.pipes)
     if (pipe.identity == identity)
@@ -137,7 +128,7 @@ void RunFiles::end() {
     if (pipe.opened || pipe.pending == 0)
       continue;
     gUnopenedPipes.remove(pipe.signalSlot);
-    int descriptor = openBlockingForWriting(pipe.path);
+    int descriptor = openForWriting(pipe.path);
     if (descriptor >= 0)
       ::close(descriptor);
     pipe.opened = true;
@@ -221,7 +212,7 @@ Destination RunFiles::destinationOf(const std::string& name) { return recorded(n
 int RunFiles::openNamedPipe(const Destination& destination) {
   Pipe* pipe = pipeOf(destination.identity);
   int descriptor = pipe != nullptr && pipe->held >= 0 ? ::fcntl(pipe->held, F_DUPFD_CLOEXEC, 0)
-                                                      : openBlockingForWriting(destination.path);
+                                                      : openForWriting(destination.path);
   if (descriptor < 0 || pipe == nullptr)
     return descriptor;
   if (!pipe->opened) {
