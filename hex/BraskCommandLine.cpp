@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "CommandLine.h"
+#include "coff2hex.h"
 #include "StringHelpers.h"
 
 const char* BraskCommandLine::usageText() {
@@ -81,4 +82,18 @@ BraskCommandLine::Outcome BraskCommandLine::parse(const std::vector<std::string>
   if (coffFileName.empty())
     fault(usage);
   return outcome;
+}
+
+std::vector<platform::Output> BraskCommandLine::outputs() const {
+  if (coffFileName.empty() || platform::isStream(coffFileName))
+    return {};
+  const std::string base = coff2hex::baseName(coffFileName);
+  std::vector<std::string> names = Hex::fileNames(base, formatKnown ? format : Hex::INHX32);
+  if (!formatKnown)
+    for (const std::string& name : Hex::fileNames(base, Hex::INHX8S))
+      names.push_back(name);
+  std::vector<platform::Output> outputs;
+  for (const std::string& name : names)
+    outputs.push_back({"hex file", name});
+  return outputs;
 }

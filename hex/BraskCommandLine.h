@@ -7,6 +7,7 @@
 
 #include "AddrRange.h"
 #include "Hex.h"
+#include "RunFiles.h"
 
 // The command line of brask. Each switch is a whole argument, "-" or "/" and
 // one letter in either case; "/r" and "/a" take the next argument as their
@@ -23,6 +24,11 @@ public:
 
   // The arguments after the program name.
   Outcome parse(const std::vector<std::string>& arguments);
+  // The files the command line names, in the order brask writes them,
+  // beside the executable: its HEX file, or the .hxl then the .hxh. A format
+  // that is no format may have meant any of them. None where the executable
+  // is a stream: no file is named after one.
+  std::vector<platform::Output> outputs() const;
 
   Hex::HexFormat format = Hex::INHX32;
   bool formatKnown = true; // false after a value of /a that names no format

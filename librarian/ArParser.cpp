@@ -64,7 +64,7 @@ ArParser::Reading ArParser::read(int argc, char** argv, ArParserClient& client) 
         return {Reading::usageError, "library filename is required", {}};
       Reading reading{Reading::command, "", {}};
       if (command != ArParserClient::cmdList && command != ArParserClient::cmdExtract)
-        reading.outputs.push_back(library);
+        reading.outputs.push_back({"library file", library});
       std::list<std::string> members;
       for (int m = i + 2; m < argc; ++m) {
         std::string member = argv[m];
@@ -75,7 +75,7 @@ ArParser::Reading ArParser::read(int argc, char** argv, ArParserClient& client) 
         }
         members.push_back(member);
         if (command == ArParserClient::cmdExtract)
-          reading.outputs.push_back(FileInfo(member).name());
+          reading.outputs.push_back({"object file", FileInfo(member).name()});
       }
       if (!client.AddCommand(command, library, members, err)) {
         reading.kind = Reading::usageError;

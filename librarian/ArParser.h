@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "RunFiles.h"
+
 // What the command-line parser hands over: the one command of the run.
 class ArParserClient {
 public:
@@ -31,7 +33,7 @@ public:
     // The files that the command writes, as far as the command line names
     // them (a wrong one too): the library of /c, /d and /r, the members of /x
     // under the names they are stored with.
-    std::vector<std::string> outputs;
+    std::vector<platform::Output> outputs;
   };
 
   // Reads the command line, declares the files it names for writing, then

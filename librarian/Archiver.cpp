@@ -88,9 +88,9 @@ const char* whyUnextractable(const ArchiveMember& member) {
 // files that make it: the members are found, before anything is read, and
 // the library is checked against them. A member that is not found is no
 // input; reading it reports it missing.
-bool libraryIsNoMember(const std::string& library, const std::list<std::string>& members) {
+bool libraryIsNoMember(const std::list<std::string>& members) {
   platform::RunFiles::findInputs(std::vector<std::string>(members.begin(), members.end()));
-  const std::string refusal = platform::RunFiles::refusal({{"library file", library}});
+  const std::string refusal = platform::RunFiles::refusal();
   if (refusal.empty())
     return true;
   Error::report(Error::error, "Archiver::run", refusal, false);
@@ -137,7 +137,7 @@ bool Archiver::readMember(const std::string& member, Coff*& coff) {
 }
 
 bool Archiver::cmdCreate() {
-  if (!libraryIsNoMember(cArchive, cMembers))
+  if (!libraryIsNoMember(cMembers))
     return false;
   Archive archive;
   archive.cFileName = cArchive;
@@ -199,7 +199,7 @@ bool Archiver::cmdDelete() {
 bool Archiver::cmdReplace() {
   // Checked before the library is read: the library is an input that this
   // command replaces, as it is meant to.
-  if (!libraryIsNoMember(cArchive, cMembers))
+  if (!libraryIsNoMember(cMembers))
     return false;
   std::unique_ptr<Archive> archive(Archive::make(cArchive));
   if (!archive)
@@ -248,7 +248,7 @@ bool Archiver::cmdExtract() {
   // written twice.
   bool safe = true;
   std::set<const ArchiveMember*> checked;
-  std::vector<std::string> names;
+  std::vector<platform::Output> names;
   for (const ArchiveMember* member : chosen) {
     if (!checked.insert(member).second)
       continue;
@@ -256,7 +256,7 @@ bool Archiver::cmdExtract() {
       reportUnextractable(member->name(), cArchive, why);
       safe = false;
     } else {
-      names.push_back(member->name());
+      names.push_back({"object file", member->name()});
     }
   }
   // Members named on the command line were declared as it was read.

@@ -27,17 +27,18 @@ std::string programDirectory() {
 }
 
 bool runChild(const ChildProgram& child, const std::string& programDirectory,
-              const std::vector<std::string>& arguments, const std::vector<std::string>& outputs,
+              const std::vector<std::string>& arguments, const std::vector<platform::Output>& outputs,
               int& shellStatus) {
-  platform::RunFiles::releaseOutputs(outputs);
+  platform::RunFiles::handOver(outputs);
   // Without its own directory the shell could only guess, from the working
   // directory or the search path, which programs to run; it runs none.
   bool started = false;
   int status = programDirectory.empty()
                    ? -1
                    : platform::runProgram(programDirectory + child.cFileName, arguments, &started);
-  if (!started)
-    platform::RunFiles::declareOutputs(outputs);
+  platform::RunFiles::takeBack(outputs, !started       ? platform::RunFiles::childNotStarted
+                                        : status == -1 ? platform::RunFiles::childEndedBySignal
+                                                       : platform::RunFiles::childEnded);
   // -1 also stands for a child killed by a signal: a failure all the same.
   if (status == -1 || status == childEndedWithMinusOne) {
     std::printf("%s\n", child.cSpawnError);

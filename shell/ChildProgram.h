@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "RunFiles.h"
+
 // One program the shell starts, and the report of its failed start.
 struct ChildProgram {
   const char* cFileName;
@@ -23,9 +25,9 @@ std::string programDirectory();
 // shell must end with, and a failed start has been reported. The child's
 // outputs, which the shell declared, are the child's from its start: it
 // writes them or closes them itself; they stay the shell's when it does not
-// start.
+// start, and their pipes are released when a signal ends it.
 bool runChild(const ChildProgram& child, const std::string& programDirectory,
-              const std::vector<std::string>& arguments, const std::vector<std::string>& outputs,
+              const std::vector<std::string>& arguments, const std::vector<platform::Output>& outputs,
               int& shellStatus);
 
 #endif

@@ -1,6 +1,7 @@
 #include "ConverterTail.h"
 
-#include "FileInfo.h"
+#include "BraskCommandLine.h"
+#include "QuelmCommandLine.h"
 
 // Each value travels as one argument of its own, unquoted: the converter sees
 // it exactly as the user typed it, blanks and double quotes included.
@@ -35,25 +36,17 @@ std::vector<std::string> braskTail(const LinkCommandLine::Switches& switches) {
   return tail;
 }
 
-namespace {
-
-std::string besideExecutable(const LinkCommandLine::Switches& switches, const char* extension) {
-  FileInfo executable(switches.output);
-  return executable.besideName(executable.basename() + extension);
-}
-
-} // namespace
+// The converters' own command lines name their files, so that the shell
+// names exactly the files that they write.
 
 std::vector<platform::Output> quelmOutputs(const LinkCommandLine::Switches& switches) {
-  std::vector<platform::Output> outputs;
-  if (!switches.noListing)
-    outputs.push_back({"list file", besideExecutable(switches, ".lst")});
-  outputs.push_back({"Cod file", besideExecutable(switches, ".cod")});
-  return outputs;
+  QuelmCommandLine commandLine;
+  commandLine.parse(quelmTail(switches));
+  return commandLine.outputs();
 }
 
 std::vector<platform::Output> braskOutputs(const LinkCommandLine::Switches& switches) {
-  if (switches.hexFormat == "INHX8S")
-    return {{"hex file", besideExecutable(switches, ".hxl")}, {"hex file", besideExecutable(switches, ".hxh")}};
-  return {{"hex file", besideExecutable(switches, ".hex")}};
+  BraskCommandLine commandLine;
+  commandLine.parse(braskTail(switches));
+  return commandLine.outputs();
 }

@@ -12,9 +12,11 @@
 std::vector<std::string> quelmTail(const LinkCommandLine::Switches& switches);
 std::vector<std::string> braskTail(const LinkCommandLine::Switches& switches);
 
-// The files each converter will write, named as it names them: beside the
-// executable, under its name without extension; quelm's listing only without
-// /d, then its COD file; brask's HEX file, or the pair for INHX8S.
+// The files each converter will write, in the order it writes them, named
+// as its own command line names them: beside the executable, under its name
+// without extension; quelm's listing only without /d, then its COD file;
+// brask's HEX file, or the pair for INHX8S. None for an executable that is a
+// stream.
 std::vector<platform::Output> quelmOutputs(const LinkCommandLine::Switches& switches);
 std::vector<platform::Output> braskOutputs(const LinkCommandLine::Switches& switches);
 

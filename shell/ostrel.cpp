@@ -9,6 +9,7 @@
 #include "CommandLine.h"
 #include "ConverterTail.h"
 #include "Process.h"
+#include "ProgramStart.h"
 #include "RunFiles.h"
 
 namespace {
@@ -16,13 +17,6 @@ namespace {
 // The shell's own notes go to standard error, apart from whatever the
 // programs send to standard output (the executable or the map, say).
 void note(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
-
-std::vector<std::string> namesOf(const std::vector<platform::Output>& outputs) {
-  std::vector<std::string> names;
-  for (const platform::Output& output : outputs)
-    names.push_back(output.name);
-  return names;
-}
 
 // The converters would replace the linker's executable or map with one of
 // their files: the run is refused before the linker starts. Their own files
@@ -48,42 +42,44 @@ bool linkerOutputsBesideConverters(const LinkCommandLine::Switches& switches,
 } // namespace
 
 int main(int argc, char** argv) {
-  platform::startProgram();
   // Programs are started with an argument vector, so the linker gets every
   // argument exactly as given, with no quoting to survive a command line.
-  const std::vector<std::string> linkerArguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> linkerArguments = beginProgram(argc, argv, "");
   const LinkCommandLine commandLine(linkerArguments);
   const LinkCommandLine::Switches& switches = commandLine.switches();
   const std::string directory = programDirectory();
 
   // The converters read the executable back from a file, and name their
   // outputs after it: an executable sent to a pipe, a device or the shell's
-  // own standard output is gone, and no file may be named after one.
+  // own standard output is gone, and no file is named after one.
   const bool streamed = platform::isStream(switches.output);
-  const std::vector<std::string> linkerOutputs = commandLine.outputNames();
-  std::vector<platform::Output> quelmFiles, braskFiles;
-  if (!streamed) {
-    quelmFiles = quelmOutputs(switches);
-    braskFiles = braskOutputs(switches);
-  }
-  // Every output of the run is the shell's to close until the program that
-  // writes it runs.
-  for (const std::vector<std::string>& names : {linkerOutputs, namesOf(quelmFiles), namesOf(braskFiles)})
-    platform::RunFiles::declareOutputs(names);
+  const std::vector<platform::Output> linkerFiles = commandLine.outputs();
+  const std::vector<platform::Output> quelmFiles = quelmOutputs(switches);
+  const std::vector<platform::Output> braskFiles = braskOutputs(switches);
   std::vector<platform::Output> converterFiles = quelmFiles;
   converterFiles.insert(converterFiles.end(), braskFiles.begin(), braskFiles.end());
+  // Every output of the run, in the order the programs write them, is the
+  // shell's to close until the program that writes it runs.
+  std::vector<platform::Output> outputs = linkerFiles;
+  outputs.insert(outputs.end(), converterFiles.begin(), converterFiles.end());
+  platform::RunFiles::declareOutputs(outputs);
   if (!streamed && !linkerOutputsBesideConverters(switches, converterFiles))
     platform::endProgram(1);
 
+  // The run is one run: the linker checks the converters' files against
+  // the files it reads, before anything is written.
+  platform::RunFiles::passOutputsOn(converterFiles);
   int status = 0;
-  if (!runChild(linkerProgram, directory, linkerArguments, linkerOutputs, status))
+  const bool linked = runChild(linkerProgram, directory, linkerArguments, linkerFiles, status);
+  platform::RunFiles::passOutputsOn({});
+  if (!linked)
     platform::endProgram(status);
   if (streamed) {
     note("No COD, listing or HEX files: they are made from an executable file, and '" + switches.output +
          "' is not one (_ostrel alone links to a stream).");
     platform::endProgram(1);
   }
-  if (runChild(codConverterProgram, directory, quelmTail(switches), namesOf(quelmFiles), status))
-    runChild(hexConverterProgram, directory, braskTail(switches), namesOf(braskFiles), status);
+  if (runChild(codConverterProgram, directory, quelmTail(switches), quelmFiles, status))
+    runChild(hexConverterProgram, directory, braskTail(switches), braskFiles, status);
   platform::endProgram(status);
 }

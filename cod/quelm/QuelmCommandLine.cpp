@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "Coff2Cod.h"
 #include "CommandLine.h"
 
 const char* QuelmCommandLine::usage() {
@@ -66,4 +67,14 @@ bool QuelmCommandLine::parse(const std::vector<std::string>& arguments) {
     }
   }
   return accepted && !coffFileName.empty();
+}
+
+std::vector<platform::Output> QuelmCommandLine::outputs() const {
+  if (coffFileName.empty() || platform::isStream(coffFileName))
+    return {};
+  std::vector<platform::Output> outputs;
+  if (!noList)
+    outputs.push_back({"list file", Coff2Cod::lstFileName(coffFileName)});
+  outputs.push_back({"Cod file", Coff2Cod::codFileName(coffFileName)});
+  return outputs;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "RunFiles.h"
+
 // The command line of quelm. Each switch is a whole argument, "-" or "/" and
 // one letter in either case; "/n" takes the next argument as its value; any
 // other argument is the COFF file name, of which there must be exactly one.
@@ -18,6 +20,10 @@ public:
   // The arguments after the program name. False for a wrong command line,
   // which is read to its end all the same: the files it names are known.
   bool parse(const std::vector<std::string>& arguments);
+  // The files the command line names, in the order quelm writes them: the
+  // listing (without /d), then the COD file, beside the executable. None
+  // where the executable is a stream: no file is named after one.
+  std::vector<platform::Output> outputs() const;
 
   int pageLength = 0;
   bool pageLengthGiven = false;

@@ -5,35 +5,21 @@
 
 #include "Coff.h"
 #include "Coff2Cod.h"
-#include "CommandLine.h"
 #include "Error.h"
 #include "Process.h"
+#include "ProgramStart.h"
 #include "QuelmCommandLine.h"
 #include "RunFiles.h"
 #include "Version.h"
 
 int main(int argc, char* argv[]) {
-  platform::startProgram();
-  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const bool quiet = quietAsked(arguments);
-  Error::quiet(quiet);
-  if (!quiet)
-    std::cout << Version::coff2cod() << '\n' << Version::notice() << '\n';
-
+  const std::vector<std::string> arguments = beginProgram(argc, argv, bannerOf(Version::coff2cod()));
+  const bool quiet = Error::isQuiet();
   QuelmCommandLine commandLine;
   const bool accepted = commandLine.parse(arguments);
-  // The listing is written before the COD file. Their names are known before
-  // anything can end the run, a wrong command line too.
-  std::vector<platform::Output> outputs;
-  if (!commandLine.coffFileName.empty() && !platform::isStream(commandLine.coffFileName)) {
-    if (!commandLine.noList)
-      outputs.push_back({"list file", Coff2Cod::lstFileName(commandLine.coffFileName)});
-    outputs.push_back({"Cod file", Coff2Cod::codFileName(commandLine.coffFileName)});
-    std::vector<std::string> names;
-    for (const platform::Output& output : outputs)
-      names.push_back(output.name);
-    platform::RunFiles::declareOutputs(names);
-  }
+  // Known before anything can end the run, a wrong command line too.
+  const std::vector<platform::Output> outputs = commandLine.outputs();
+  platform::RunFiles::declareOutputs(outputs);
   if (!accepted) {
     if (!quiet)
       std::cout << QuelmCommandLine::usage() << '\n';
@@ -61,7 +47,7 @@ int main(int argc, char* argv[]) {
   // executable, and the sources of the listing.
   if (!commandLine.noList)
     platform::RunFiles::findInputs(converter.listingSources());
-  const std::string refusal = platform::RunFiles::refusal(outputs);
+  const std::string refusal = platform::RunFiles::refusal();
   if (!refusal.empty()) {
     Error::report(Error::error, "main()", refusal, false);
     Error::terminate(1);

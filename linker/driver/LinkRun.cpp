@@ -64,13 +64,11 @@ bool Linker::run(std::string& err) {
 }
 
 // Every input has been read by now, and nothing written: an output that would
-// replace an input or the other output fails the link before it begins.
+// replace an input or the other output fails the link before it begins, and
+// so does a file that the link shell's converters would write over an input.
 // Streams are outside the rule (/o /dev/stdout /m /dev/stdout).
 bool Linker::checkOutputNames(std::string& err) {
-  std::vector<platform::Output> outputs = {{"output file", cOutputFile}};
-  if (!cMapFile.empty())
-    outputs.push_back({"map file", cMapFile});
-  err = platform::RunFiles::refusal(outputs);
+  err = platform::RunFiles::refusal();
   return err.empty();
 }
 

@@ -8,7 +8,7 @@
 #include "Error.h"
 #include "Linker.h"
 #include "Parser.h"
-#include "Process.h"
+#include "ProgramStart.h"
 #include "RunFiles.h"
 #include "Version.h"
 
@@ -28,7 +28,7 @@ const char* const traceSwitches[] = {
 } // namespace
 
 int main(int argc, char* argv[]) {
-  platform::startProgram();
+  const std::vector<std::string> arguments = beginProgram(argc, argv, bannerOf(Version::linker()));
   Debug("debug", 0);
   if (Debug("debug"))
     for (const char* name : traceSwitches)
@@ -36,12 +36,7 @@ int main(int argc, char* argv[]) {
 
   Linker linker;
   Parser parser;
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const LinkCommandLine commandLine(arguments);
-  const bool quiet = quietAsked(arguments);
-  Error::quiet(quiet);
-  if (!quiet)
-    std::cout << Version::linker() << '\n' << Version::notice() << '\n';
   if (Debug("debug")) {
     std::cout.flush();
     for (int i = 0; i < argc; ++i)
@@ -50,7 +45,8 @@ int main(int argc, char* argv[]) {
   }
 
   // Known before the command line can end the run at any argument.
-  platform::RunFiles::declareOutputs(commandLine.outputNames());
+  platform::RunFiles::declareOutputs(commandLine.outputs());
+  platform::RunFiles::declareOutputsPassedOn();
   parser.parse(commandLine, linker);
 
   std::string err;

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include <cctype>
+
 #include "FileSystem.h"
 #include "NoCase.h"
 
@@ -26,6 +28,8 @@ bool endsWithNoCase(const std::string& text, const std::string& ending) {
 
 bool isFileNameArgument(const std::string& argument) {
   if (argument.size() < 2 || argument[0] != '/')
+    return false;
+  if (argument.size() == 2 && (std::isalpha(static_cast<unsigned char>(argument[1])) || argument[1] == '?'))
     return false;
   if (platform::isRegularFile(argument))
     return true;
@@ -89,12 +93,13 @@ LinkCommandLine::LinkCommandLine(const std::vector<std::string>& arguments) {
   }
 }
 
-std::vector<std::string> LinkCommandLine::outputNames() const {
-  std::vector<std::string> names;
-  for (const Argument& argument : cArguments)
-    if (argument.letter == 'o' || argument.letter == 'm')
-      names.push_back(argument.value);
+std::vector<platform::Output> LinkCommandLine::outputs() const {
+  std::vector<platform::Output> outputs;
+  for (char letter : {'o', 'm'})
+    for (const Argument& argument : cArguments)
+      if (argument.letter == letter)
+        outputs.push_back({letter == 'o' ? "output file" : "map file", argument.value});
   if (!cSwitches.outputGiven)
-    names.push_back("a.out");
-  return names;
+    outputs.insert(outputs.begin(), {"output file", "a.out"});
+  return outputs;
 }

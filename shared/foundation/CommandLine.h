@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "RunFiles.h"
+
 // What the programs' command lines share.
 
 // The quiet rule of every program: an argument that is exactly "-q", "/q",
@@ -13,7 +15,8 @@ bool isQuietSwitch(const std::string& argument);
 bool quietAsked(const std::vector<std::string>& arguments);
 
 // The switch-or-file rule of the linker and the link shell: whether an
-// argument that begins with '/' is a file name rather than a switch. It is
+// argument that begins with '/' is a file name rather than a switch. '/' and
+// one letter or '?' is always a switch (/m, /O, /?). Another is a file name
 // when it names an existing regular file (/home/u/main.o), ends in ".o",
 // ".lib" or ".lkr" in any case (/srv/fw/extra.o), its letter is one of the
 // switches without a value (q, v, s, h, ?, d) and a further '/' follows
@@ -60,9 +63,10 @@ public:
 
   const std::vector<Argument>& arguments() const { return cArguments; }
   const Switches& switches() const { return cSwitches; }
-  // Every output that the command line names: the value of every /o and /m,
-  // and "a.out" without /o.
-  std::vector<std::string> outputNames() const;
+  // Every output of the linker that the command line names, in the order
+  // the linker writes them: the value of every /o ("a.out" without one),
+  // then of every /m.
+  std::vector<platform::Output> outputs() const;
 
   static bool takesValue(char letter);
 

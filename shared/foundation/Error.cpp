@@ -3,7 +3,6 @@
 #include <iostream>
 
 #include "Process.h"
-#include "RunFiles.h"
 
 int Error::cErrors = 0;
 int Error::cWarnings = 0;
@@ -17,7 +16,7 @@ void Error::startRun() {
   cVerbose = false;
   cQuiet = false;
   cBeforeSummary = nullptr;
-  platform::RunFiles::start();
+  platform::startRun();
 }
 
 void Error::verbose(bool on) { cVerbose = on; }

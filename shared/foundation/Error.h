@@ -11,8 +11,8 @@ public:
   enum Type { error = 0, warning = 1 };
 
   // A new run in this process: no errors or warnings counted, neither quiet
-  // nor verbose, nothing to do before the summary, and the run's files as new
-  // (platform::RunFiles::start). A program starts its one run with
+  // nor verbose, nothing to do before the summary, and the run as new
+  // (platform::startRun). A program starts its one run with
   // platform::startProgram; tests and fuzz targets that run several commands
   // in one process start each of them here.
   static void startRun();

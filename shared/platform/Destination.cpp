@@ -89,6 +89,10 @@ void followLinks(Destination& found) {
       found.kind = found.descriptor < 0                        ? Destination::processFile
                    : isStartingDescriptor(found.descriptor) ? Destination::ownDescriptor
                                                              : Destination::unusable;
+      // Another process's open file is what it leads to: a file there is
+      // checked as that file is.
+      if (found.kind == Destination::processFile && ::stat(path.c_str(), &found.info) != 0)
+        found.kind = Destination::unusable;
       return;
     }
     if (!S_ISLNK(found.info.st_mode)) {
@@ -126,8 +130,9 @@ Destination findDestination(const std::string& name) {
   followLinks(found);
   if (found.kind == Destination::nothing)
     found.identity = "name " + resolvedName(found.path);
-  else if (found.kind != Destination::ownDescriptor && found.kind != Destination::processFile &&
-           found.kind != Destination::unusable)
+  else if ((found.kind != Destination::ownDescriptor && found.kind != Destination::processFile &&
+            found.kind != Destination::unusable) ||
+           found.isFile())
     found.identity = identityOf(found.info);
   return found;
 }

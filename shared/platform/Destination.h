@@ -17,7 +17,7 @@ struct Destination {
     namedPipe,
     device,        // a terminal or another device, a socket
     ownDescriptor, // one of the descriptors the program was started with
-    processFile,   // another of the kernel's open files (/proc/<other pid>/fd/N)
+    processFile,   // another process's open file (/proc/<other pid>/fd/N); info is that file's
     unusable       // an empty name, a loop of links, a descriptor the program opened itself
   };
 
@@ -28,17 +28,20 @@ struct Destination {
   // The one key of a file's identity, shared by two names exactly when they
   // lead to the same file: its device and inode where it exists, its
   // resolved name where it does not exist yet. Empty for a name that leads
-  // to no file of its own (a descriptor, another process's file, an unusable
-  // name).
+  // to no file of its own (a descriptor, another process's stream, an
+  // unusable name).
   std::string identity;
 
   // A stream keeps every write that reaches it instead of being replaced by
   // each complete file, and no output may be named after one.
   bool isStream() const {
-    return kind == namedPipe || kind == device || kind == ownDescriptor || kind == processFile;
+    return kind == namedPipe || kind == device || kind == ownDescriptor ||
+           (kind == processFile && !S_ISREG(info.st_mode));
   }
   // Only files can be replaced by another output or be an input of the run.
-  bool isFile() const { return kind == regularFile || kind == nothing; }
+  bool isFile() const {
+    return kind == regularFile || kind == nothing || (kind == processFile && S_ISREG(info.st_mode));
+  }
 };
 
 // Follows the links of name to what they lead to. A link's text that is

@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "RunFiles.h"
+#include "RunFilesInternal.h"
 
 namespace platform {
 namespace endingSignals {
@@ -29,7 +29,7 @@ void onEndingSignal(int signal) {
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  RunFiles::endBySignal();
+  runFiles::endBySignal();
   struct sigaction fallback;
   std::memset(&fallback, 0, sizeof fallback);
   fallback.sa_handler = SIG_DFL;
@@ -49,7 +49,7 @@ void endingSignalSet(sigset_t& set) {
     sigaddset(&set, signal);
 }
 
-void endRunAtExit() { RunFiles::endBySignal(); }
+void endRunAtExit() { runFiles::endBySignal(); }
 
 } // namespace
 

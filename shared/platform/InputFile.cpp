@@ -5,7 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "RunFiles.h"
+#include "Destination.h"
+#include "RunFilesInternal.h"
 
 namespace platform {
 
@@ -38,10 +39,15 @@ void readToEnd(int descriptor, std::vector<char>& bytes, std::size_t expected) {
 // does not wait, would let a writer blocked on its other end go on. The open
 // still does not wait, and the file opened must be the one found, in case
 // another took its place meanwhile. The run records every file it reads,
-// which no output may replace.
+// which no output may replace. One of the program's own descriptors is no
+// input either (/dev/fd/3, /proc/self/fd/1): it may be an output of the run,
+// which would grow with every line read from it.
 int openRegularFile(const std::string& name, struct stat& info) {
   struct stat found;
   if (::stat(name.c_str(), &found) != 0 || !S_ISREG(found.st_mode))
+    return -1;
+  const Destination::Kind kind = findDestination(name).kind;
+  if (kind == Destination::ownDescriptor || kind == Destination::unusable)
     return -1;
   int descriptor = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0)
@@ -51,7 +57,7 @@ int openRegularFile(const std::string& name, struct stat& info) {
     ::close(descriptor);
     return -1;
   }
-  RunFiles::noteInput(info);
+  runFiles::noteInput(info, name);
   return descriptor;
 }
 

@@ -11,7 +11,8 @@
 // before it is opened, and a directory, a named pipe, a socket or a device is
 // refused at once, unopened, as a file that cannot be opened, so that no
 // reader waits on a pipe (or lets a writer on its other end go on) or reads a
-// device without end. Every file read is an input of the run (RunFiles).
+// device without end. One of the program's own descriptors (/dev/fd/N) is
+// refused the same way. Every file read is an input of the run (RunFiles).
 namespace platform {
 
 // Reads the whole of a file with one read. False when it cannot be opened;

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "EndingSignals.h"
-#include "RunFiles.h"
+#include "RunFilesInternal.h"
 
 namespace platform {
 
@@ -73,7 +73,7 @@ int createTemporary(const std::string& target, std::string& temporary, int& slot
     int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     const int failure = errno;
     if (descriptor >= 0)
-      slot = RunFiles::watchTemporary(temporary);
+      slot = runFiles::watchTemporary(temporary);
     endingSignals::restore(previous);
     if (descriptor >= 0)
       return descriptor;
@@ -150,7 +150,7 @@ int duplicateOwnDescriptor(int descriptor) {
 } // namespace
 
 AtomicFile::AtomicFile(const std::string& target) {
-  const Destination destination = RunFiles::destinationOf(target);
+  const Destination destination = runFiles::opening(target);
   cTarget = destination.path;
   int& descriptor = cWritten.descriptor;
   switch (destination.kind) {
@@ -171,7 +171,7 @@ AtomicFile::AtomicFile(const std::string& target) {
     break;
   case Destination::namedPipe:
     cDirect = true;
-    descriptor = RunFiles::openNamedPipe(destination);
+    descriptor = runFiles::openNamedPipe(destination);
     break;
   case Destination::device:
     cDirect = true;
@@ -198,7 +198,7 @@ AtomicFile::~AtomicFile() {
     ::close(cWritten.descriptor);
   if (!cTemporary.empty())
     ::unlink(cTemporary.c_str());
-  RunFiles::forgetTemporary(cTemporarySlot);
+  runFiles::forgetTemporary(cTemporarySlot);
 }
 
 bool AtomicFile::commit() {
@@ -215,7 +215,7 @@ bool AtomicFile::commit() {
   if (good && ::rename(cTemporary.c_str(), cTarget.c_str()) == 0) {
     // Forgotten only now: a signal before the rename still removes it.
     cTemporary.clear();
-    RunFiles::forgetTemporary(cTemporarySlot);
+    runFiles::forgetTemporary(cTemporarySlot);
     cTemporarySlot = -1;
     return true;
   }

@@ -10,8 +10,10 @@
 
 namespace platform {
 
-// An output file, opened where its name leads (as the run found it,
-// RunFiles::destinationOf), and written through one stream, file(). Written
+// An output file, opened where its name leads when it is opened (looked up
+// again, and refused where it now leads to a file that the run reads; the
+// run's outputs declared before it and not written are opened and closed
+// first), and written through one stream, file(). Written
 // through a temporary file beside the target, renamed over it only when every
 // write and the close succeeded, so that a failed run never leaves a
 // half-written file in place of a good one; the replacement keeps the
@@ -25,7 +27,7 @@ namespace platform {
 //   close still checked; any other failure to make the temporary file (no
 //   inode left, a quota, too many open files) is a failure to open;
 // - a device or a named pipe is written directly; a named pipe is opened
-//   here, waiting for its reader (RunFiles::openNamedPipe);
+//   here, waiting for its reader;
 // - a name that leads to one of the descriptors the program was started with
 //   (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N, /proc/<own
 //   pid>/fd/N, a link to one of these) is written through a duplicate of that

@@ -10,7 +10,7 @@
 
 #include "Destination.h"
 #include "EndingSignals.h"
-#include "RunFiles.h"
+#include "RunFilesInternal.h"
 #include "WaitingStream.h"
 
 namespace platform {
@@ -85,24 +85,38 @@ void occupyClosedStandardDescriptors() {
 } // namespace
 
 void startProgram() {
+  runFiles::holdSignalsUntilDeclared();
   recordStartingDescriptors();
   occupyClosedStandardDescriptors();
   endingSignals::install();
   takeOverStandardStreams();
+  startRun();
+}
+
+void startRun() {
+  std::clearerr(stdout);
   gStandardOutput.failed = false;
-  RunFiles::start();
+  runFiles::start();
 }
 
 void endProgram(int status) {
   std::cout.flush();
   const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) || gStandardOutput.failed;
-  RunFiles::end();
+  // A signal that came while the outputs were still unknown ends the
+  // program now, by that signal.
+  runFiles::letSignalsThrough();
+  runFiles::end();
   if (failed) {
     std::fputs("Error - Could not write standard output.\n", stderr);
     if (status == 0)
       status = 1;
   }
   std::exit(status);
+}
+
+void endProgramAtOnce(int status) {
+  runFiles::endBySignal();
+  std::_Exit(status);
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,32 @@ TEST(CommandLine, AbsolutePathsThatAreFileNames) {
   }
 }
 
+// '/' and one letter or '?' is a switch even where the root holds a file of
+// that name; a longer name there is still a file. Seen from a root of the
+// test's own (which takes the privilege to change it).
+TEST(CommandLine, BareSwitchesWhateverTheRootHolds) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "changing the root needs root";
+  TempDir dir;
+  for (const char* name : {"m", "o", "q", "L", "?", "1", "mx"})
+    writeFile(dir.file(name), "");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::chroot(dir.path().c_str()) != 0 || ::chdir("/") != 0)
+      std::_Exit(2);
+    int wrong = 0;
+    for (const char* name : {"/m", "/o", "/q", "/L", "/?"})
+      wrong += isFileNameArgument(name) || !LinkCommandLine({name}).arguments().front().isSwitch ? 1 : 0;
+    for (const char* name : {"/1", "/mx"})
+      wrong += isFileNameArgument(name) ? 0 : 1;
+    std::_Exit(wrong == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // Each argument as the linker and the link shell read it: its letter folded,
 // the value of a switch that takes one from the rest of the argument or the
 // next argument, whatever that begins with.
@@ -107,15 +134,16 @@ TEST(CommandLine, SwitchesAndOutputNames) {
     std::vector<std::string> outputs;
   } cases[] = {
       {{"m.lkr"}, "a.out|||", {"a.out"}},
-      {{"m.lkr", "/m", "out.map"}, "a.out|out.map||", {"out.map", "a.out"}},
+      {{"m.lkr", "/m", "out.map"}, "a.out|out.map||", {"a.out", "out.map"}},
       {{"/oout.cof", "-Mout.map", "m.lkr"}, "out.cof|out.map||", {"out.cof", "out.map"}},
       {{"/l", "/o", "/k", "/m", "m.lkr"}, "a.out|||", {"a.out"}}, // values are not switches
       {{"/o", "/m", "m.lkr"}, "/m|||", {"/m"}},
       {{"missing.lkr", "/o", "a.cof", "/o", "b.cof"}, "b.cof|||", {"a.cof", "b.cof"}},
-      {{"m.lkr", "/m"}, "a.out|||", {"", "a.out"}},
+      {{"/mb.map", "x.lkr", "/o", "o.cof"}, "o.cof|b.map||", {"o.cof", "b.map"}}, // in the order written
+      {{"m.lkr", "/m"}, "a.out|||", {"a.out", ""}},
       {{"/opt/fw/x.o", "m.lkr"}, "a.out|||", {"a.out"}}, // a file, not /o
       {{"/aINHX8S", "/n", "60", "/d", "/v"}, "a.out||INHX8S|60 d v", {"a.out"}},
-      {{"/m", "-q", "/quiet"}, "a.out|-q|| q", {"-q", "a.out"}},
+      {{"/m", "-q", "/quiet"}, "a.out|-q|| q", {"a.out", "-q"}},
       {{"/l", "-Q"}, "a.out||| q", {"a.out"}},
   };
   for (const auto& c : cases) {
@@ -125,7 +153,10 @@ TEST(CommandLine, SwitchesAndOutputNames) {
                            (s.noListing ? " d" : "") + (s.quiet ? " q" : "") + (s.verbose ? " v" : "");
     EXPECT_EQ(switches, c.switches) << ::testing::PrintToString(c.arguments);
     EXPECT_EQ(s.outputGiven, switches.compare(0, 6, "a.out|") != 0) << ::testing::PrintToString(c.arguments);
-    EXPECT_EQ(read.outputNames(), c.outputs) << ::testing::PrintToString(c.arguments);
+    std::vector<std::string> outputs;
+    for (const platform::Output& output : read.outputs())
+      outputs.push_back(output.name);
+    EXPECT_EQ(outputs, c.outputs) << ::testing::PrintToString(c.arguments);
   }
 }
 

@@ -186,7 +186,8 @@ TEST(Platform, OwnDescriptorsAreWrittenThrough) {
 }
 
 // Another process's open file, reached through the process file system, is
-// opened through its name and written in place, truncated.
+// the file it leads to (no stream), opened through its name and written in
+// place, truncated.
 TEST(Platform, OtherProcessesOpenFilesAreOpenedByName) {
   TempDir dir;
   std::string kept = dir.file("kept.map");
@@ -196,7 +197,7 @@ TEST(Platform, OtherProcessesOpenFilesAreOpenedByName) {
   RunResult run = runInChild([&] {
     ::close(file); // the child's own copy: the name is its parent's
     platform::AtomicFile out(name);
-    std::_Exit(platform::isStream(name) && out.file() != nullptr && std::fputs("new", out.file()) >= 0 &&
+    std::_Exit(!platform::isStream(name) && out.file() != nullptr && std::fputs("new", out.file()) >= 0 &&
                        out.commit()
                    ? 0
                    : 1);
@@ -250,7 +251,7 @@ TEST(Platform, OutputsThatAreTheSameFile) {
   };
   for (const auto& c : cases) {
     RunResult run = runInChild([&] {
-      platform::RunFiles::start();
+      platform::startRun();
       std::cout << platform::RunFiles::refusal({{"map file", "unrelated"}, {"output file", c.a}, {"map file", c.b}});
     });
     EXPECT_EQ(run.output, c.same ? "Could not write map file '" + c.b + "': it is also the output file '" + c.a + "'."
@@ -271,7 +272,7 @@ TEST(Platform, TheRunRecordsItsInputs) {
   ASSERT_EQ(::symlink("missing", dir.file("dangling").c_str()), 0);
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
   RunResult run = runInChild([&] {
-    platform::RunFiles::start();
+    platform::startRun();
     std::vector<char> bytes;
     const bool read = platform::readWholeFile(dir.file("read"), bytes);
     platform::RunFiles::findInputs({dir.file("found"), dir.file("dangling")});
@@ -279,7 +280,7 @@ TEST(Platform, TheRunRecordsItsInputs) {
     for (const char* name : {"read", "link", "found", "unread", "missing", "dangling"})
       std::cout << (platform::RunFiles::isInput(dir.file(name)) ? "+" : "-") << name << " ";
     std::cout << read << pipeRead << " ";
-    platform::RunFiles::start();
+    platform::startRun();
     std::cout << (platform::RunFiles::isInput(dir.file("read")) ? "kept" : "new run");
   });
   EXPECT_EQ(run.output, "+read +link +found -unread -missing -dangling 10 new run");
@@ -296,7 +297,7 @@ TEST(Platform, EachRunStartsClean) {
   RunResult run = runInChild([&] {
     platform::startProgram();
     int reader = ::open(dir.file("out.map").c_str(), O_RDONLY | O_NONBLOCK);
-    platform::RunFiles::declareOutputs({dir.file("out.map")});
+    platform::RunFiles::declareOutputs({{"map file", dir.file("out.map")}});
     std::vector<char> bytes;
     platform::readWholeFile(dir.file("in.o"), bytes);
     Error::report(Error::error, "test", "first", false);
