@@ -88,6 +88,40 @@ TEST(InterruptedRuns, ASignalLeavesNoTemporaryFileAndTheOlderOutputs) {
   }
 }
 
+// An output that changes while the run goes on, between the start, where it
+// is checked, and its open, where it is looked up again: the linker stopped
+// as it puts its executable in place, its older map then removed, or
+// replaced by a file that the run reads. The first is written anew; the
+// second is refused as the file it now is, and stays as it was.
+TEST(InterruptedRuns, AnOutputLookedUpAgainWhenItIsOpened) {
+  const std::string executable = readFile(goldenFile("blink", ".cof").string());
+  const std::string map = readFile(goldenFile("blink", ".map").string());
+  const struct {
+    const char* change;
+    int status;
+    std::string output;
+  } cases[] = {
+      {"removed", 0, ""},
+      {"replaced by a link to flash.o", 1, "Error - Could not open map file 'blink.map' for writing.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    EarlierOutputs outputs;
+    const std::string flash = readFile(outputs.file("flash.o"));
+    Interruption interruption{1, SIGCONT, false, [&] {
+                                fs::remove(outputs.file("blink.map"));
+                                if (c.status != 0)
+                                  fs::create_symlink("flash.o", outputs.file("blink.map"));
+                              }};
+    RunResult run = runInterruptedUnderBash("\"$0\" blink.lkr /m blink.map /o blink.cof > out.txt; s=$?; "
+                                            "sed -n '/^Error -/p' out.txt; rm out.txt; echo \"status $s\"",
+                                            "_ostrel", outputs.folder().string(), interruption);
+    EXPECT_EQ(run.output, c.output + "status " + std::to_string(c.status) + "\n");
+    EXPECT_TRUE(readFile(outputs.file("blink.cof")) == executable) << "blink.cof differs";
+    EXPECT_TRUE(readFile(outputs.file("blink.map")) == (c.status == 0 ? map : flash)) << "blink.map differs";
+  }
+}
+
 // A file size limit that the first write to an output exceeds: the program
 // gets SIGXFSZ there and ends by it, its temporary file removed.
 TEST(InterruptedRuns, AFileSizeLimitLeavesNoTemporaryFile) {

@@ -26,6 +26,13 @@ public:
     writeFile(file("undefined.lkr"), "CODEPAGE NAME=page START=0x0 END=0x7FF\n"
                                      "DATABANK NAME=gpr0 START=0x20 END=0x7F\n");
     writeFile(file("fatal.lkr"), "CODEPAGE NAME=page START=0x10 END=0x5\n");
+    // blink's memory with every code page one word long: the placement fails.
+    std::string small = readFile(file("blink.lkr"));
+    for (const char* page : {"0x5    END=0x7FF", "0x800  END=0xFFF", "0x1000 END=0x17FF", "0x1800 END=0x1FFF"}) {
+      const std::string start = std::string(page).substr(0, std::string(page).find(' '));
+      small.replace(small.find(page), std::string(page).size(), start + " END=" + start);
+    }
+    writeFile(file("small.lkr"), small);
   }
   std::string file(const std::string& name) const { return (cLinked.folder() / name).string(); }
   const fs::path& folder() const { return cLinked.folder(); }
@@ -92,8 +99,10 @@ TEST(NamedPipes, TheReaderGetsWhatARegularFileHolds) {
 }
 
 // Outputs that a reader reads one after another, in the order the program
-// writes them, each a named pipe, or one named pipe that two outputs lead to:
-// the reader receives what the files of a regular run hold, in turn.
+// writes them, each a named pipe, or one named pipe that two outputs lead to
+// (two of the link shell's programs too): the reader receives what the files
+// of a regular run hold, in turn, and nothing for a file that the run does
+// not write, whether it fails at the start, in the middle or at the end.
 TEST(NamedPipes, OutputsReadInTurn) {
   const struct {
     const char* program;
@@ -101,6 +110,7 @@ TEST(NamedPipes, OutputsReadInTurn) {
     std::vector<std::string> pipes; // made first, read in this order
     std::string regularArguments;   // the same run into regular files
     std::vector<std::string> files; // of the regular run, what the reader receives
+    std::string setup = "";         // bash, before the piped run
   } cases[] = {
       {"_ostrel", "blink.lkr /q /o o.pipe /m m.pipe", {"o.pipe", "m.pipe"}, "blink.lkr /q /o o.pipe /m m.pipe",
        {"o.pipe", "m.pipe"}},
@@ -111,6 +121,25 @@ TEST(NamedPipes, OutputsReadInTurn) {
        {"blink.hxl", "blink.hxh"}},
       {"ostrel", "blink.lkr /q /m m.pipe /o out.cof", {"m.pipe", "out.lst", "out.cod", "out.hex"},
        "blink.lkr /q /m m.pipe /o out.cof", {"m.pipe", "out.lst", "out.cod", "out.hex"}},
+      // The placement fails: an error map and no executable.
+      {"_ostrel", "small.lkr /q /o o.pipe /m m.pipe", {"o.pipe", "m.pipe"}, "small.lkr /q /o o.pipe /m m.pipe",
+       {"o.pipe", "m.pipe"}},
+      {"ostrel", "small.lkr /q /o o.pipe /m m.pipe", {"o.pipe", "m.pipe"}, "small.lkr /q /o o.pipe /m m.pipe",
+       {"o.pipe", "m.pipe"}},
+      {"ostrel", "small.lkr /q /m m.pipe /o out.cof", {"m.pipe", "out.lst", "out.cod", "out.hex"},
+       "small.lkr /q /m m.pipe /o out.cof", {"m.pipe", "out.lst", "out.cod", "out.hex"}},
+      // An undefined symbol, and a missing object: nothing written, the map
+      // named first on the command line.
+      {"_ostrel", "main.o undefined.lkr /q /o o.pipe /m m.pipe", {"o.pipe", "m.pipe"},
+       "main.o undefined.lkr /q /o o.pipe /m m.pipe", {"o.pipe", "m.pipe"}},
+      {"_ostrel", "blink.lkr missing.o /q /m m.pipe /o o.pipe", {"o.pipe", "m.pipe"},
+       "blink.lkr missing.o /q /m m.pipe /o o.pipe", {"o.pipe", "m.pipe"}},
+      {"quelm", "/q main.o", {"main.lst", "main.cod"}, "/q main.o", {"main.lst", "main.cod"}},
+      // The linker's map and quelm's listing in one pipe.
+      {"ostrel", "blink.lkr /q /o x.cof /m p", {"p"}, "blink.lkr /q /o x.cof /m m.x", {"m.x", "x.lst"},
+       "ln -s p x.lst; "},
+      {"ostrel", "small.lkr /q /o x.cof /m p", {"p"}, "small.lkr /q /o x.cof /m m.x", {"m.x", "x.lst"},
+       "ln -s p x.lst; "},
   };
   const struct {
     const char* order;
@@ -121,11 +150,12 @@ TEST(NamedPipes, OutputsReadInTurn) {
   };
   for (const auto& c : cases) {
     PipeFolder regular;
-    RunResult reference = runUnderBash(c.program, "\"$0\" " + c.regularArguments, regular.folder());
-    ASSERT_EQ(reference.status, 0);
+    RunResult reference =
+        runUnderBash(c.program, "\"$0\" " + c.regularArguments + "; echo \"status $?\"", regular.folder());
     std::string expected;
     for (const std::string& file : c.files)
-      expected += readFile(regular.file(file));
+      if (fs::exists(regular.file(file)))
+        expected += readFile(regular.file(file));
     std::string pipes;
     for (const std::string& pipe : c.pipes)
       pipes += (pipes.empty() ? "" : " ") + pipe;
@@ -139,8 +169,8 @@ TEST(NamedPipes, OutputsReadInTurn) {
       std::string command = order.command;
       command.replace(command.find("PIPES"), 5, pipes);
       command.replace(command.find("ARGS"), 4, c.arguments);
-      RunResult run = runUnderBash(c.program, command, piped.folder());
-      EXPECT_EQ(run.output, "status 0 reader 0\n");
+      RunResult run = runUnderBash(c.program, c.setup + command, piped.folder());
+      EXPECT_EQ(run.output, statusLine(reference) + " reader 0\n");
       EXPECT_TRUE(readFile(piped.file("got")) == expected) << "the reader received other bytes";
     }
   }
@@ -150,15 +180,105 @@ TEST(NamedPipes, OutputsReadInTurn) {
 // that waits on the map gets end of file, as a regular map stays as it was.
 // The pipe is opened without waiting for a reader as the signal ends the
 // run: a reader that comes only after the program has gone finds no writer,
-// as with any program.
+// as with any program. A linker that a signal ends under the link shell
+// (one the shell did not receive, which no program can handle) has its pipes
+// released by the shell.
 TEST(NamedPipes, ASignalClosesThePipe) {
+  const struct {
+    const char* program;
+    std::string arguments;
+    Interruption interruption;
+    std::string output;
+  } cases[] = {
+      {"_ostrel", "blink.lkr /q /m out.map", {1, SIGTERM, false}, "status " + std::to_string(128 + SIGTERM) + "\n"},
+      {"ostrel", "blink.lkr /q /o e.cof /m out.map", {1, SIGKILL, false}, "Error spawning _ostrel.exe\nstatus 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
+    PipeFolder piped;
+    FifoReader reader(piped.folder() / "out.map");
+    RunResult run = runInterruptedUnderBash("\"$0\" " + c.arguments + "; echo \"status $?\"", c.program,
+                                            piped.folder().string(), c.interruption);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_TRUE(reader.hungUp()) << "no writer came and went";
+    EXPECT_EQ(reader.received(), "");
+  }
+}
+
+// A signal in the first moments of a run, before the program knows its
+// outputs: it waits until they are known, and the readers of its pipes are
+// released as the signal ends the run.
+TEST(NamedPipes, ASignalInTheFirstMoments) {
+  const struct {
+    const char* program;
+    std::string arguments;
+    const char* pipe;
+  } cases[] = {
+      {"_ostrel", "blink.lkr /q /m m.pipe", "m.pipe"},
+      {"ostrel", "blink.lkr /q /o e.cof /m m.pipe", "m.pipe"},
+      {"quelm", "/q blink.cof", "blink.lst"},
+      {"brask", "/q blink.cof", "blink.hex"},
+      {"vandry", "/q /x leds.lib led.o", "led.o"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
+    PipeFolder piped;
+    fs::remove(piped.file(c.pipe));
+    ASSERT_EQ(::mkfifo(piped.file(c.pipe).c_str(), 0644), 0);
+    RunResult run = runUnderBash(c.program,
+                                 "timeout 20 cat " + std::string(c.pipe) + " > got & sleep 0.2; LD_PRELOAD=\"" +
+                                     temporaryFileTrapLibrary() + ":$LD_PRELOAD\" OSTREL_TEST_TRAP_EARLY=1 \"$0\" " +
+                                     c.arguments + "; s=$?; wait $!; echo \"status $s reader $?\"",
+                                 piped.folder());
+    EXPECT_EQ(run.output, "status " + std::to_string(128 + SIGTERM) + " reader 0\n");
+    EXPECT_EQ(readFile(piped.file("got")), "");
+  }
+}
+
+// As many pipes as outputs: a signal while the librarian waits for the
+// reader of its first member releases the readers of all the others.
+TEST(NamedPipes, ASignalReleasesEveryReader) {
   PipeFolder piped;
-  FifoReader reader(piped.folder() / "out.map");
-  RunResult run = runInterruptedUnderBash("\"$0\" blink.lkr /q /m out.map; echo \"status $?\"", "_ostrel",
-                                          piped.folder().string(), {1, SIGTERM, false});
-  EXPECT_EQ(run.output, "status " + std::to_string(128 + SIGTERM) + "\n");
-  EXPECT_TRUE(reader.hungUp()) << "no writer came and went";
-  EXPECT_EQ(reader.received(), "");
+  std::string members;
+  for (int i = 0; i < 70; ++i) {
+    const std::string name = (i < 10 ? "m0" : "m") + std::to_string(i) + ".o";
+    ASSERT_EQ(::mkfifo(piped.file(name).c_str(), 0644), 0);
+    members += " " + name;
+  }
+  RunResult run = runUnderBash(
+      "vandry",
+      "for m in" + members.substr(6) + "; do (timeout 20 cat $m > /dev/null; echo $? >> readers) & done; "
+      // Every reader waits on its pipe before the librarian starts.
+      "here=$(pwd -P); n=0; until [ $n -eq 69 ]; do n=0; sleep 0.01; for r in $(pgrep -x cat); do "
+      "[ \"$(readlink /proc/$r/cwd)\" = \"$here\" ] && [ \"$(cat /proc/$r/wchan 2>/dev/null)\" = wait_for_partner ] "
+      "&& n=$((n + 1)); done; done; "
+      "\"$0\" /q /x nosuch.lib" + members + " & p=$!; "
+      "until [ \"$(cat /proc/$p/wchan 2>/dev/null)\" = wait_for_partner ]; do sleep 0.01; done; "
+      "kill -TERM $p; wait $p; echo \"status $?\"; wait; sort readers | uniq -c | tr -s ' '",
+      piped.folder());
+  EXPECT_EQ(run.output, "status " + std::to_string(128 + SIGTERM) + "\n 69 0\n");
+}
+
+// Memory that runs out ends the run as a fatal error does: its message and
+// summary, status 255, and the reader of its map released.
+TEST(NamedPipes, RunningOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+#endif
+  PipeFolder piped;
+  ASSERT_EQ(::mkfifo(piped.file("m.pipe").c_str(), 0644), 0);
+  const std::set<std::string> before = filesIn(piped.folder());
+  RunResult run = runUnderBash("_ostrel",
+                               "truncate -s 3G big.o; timeout 20 cat m.pipe > got & "
+                               "(ulimit -v 400000; exec \"$0\" blink.lkr big.o /o x.cof /m m.pipe); s=$?; "
+                               "wait $!; echo \"status $s reader $?\"; rm big.o got",
+                               piped.folder());
+  EXPECT_EQ(run.output, banner(Version::linker()) + "Error - Out of memory.\n" + errorsLine(1) + "status 255 reader 0\n");
+  EXPECT_EQ(filesIn(piped.folder()), before) << "a temporary file left?";
 }
 
 // A named pipe given as an input is refused unopened, like every input that

@@ -57,6 +57,25 @@ TEST(OutputClashes, RefusedBeforeAnythingIsWritten) {
        failure(linker, "Could not write map file 'same.x': it is also the output file 'same.x'."), ""},
       {"_ostrel", "mkdir sub", "\"$0\" blink.lkr /o sub/../x.cof /m ./x.cof",
        failure(linker, "Could not write map file './x.cof': it is also the output file 'sub/../x.cof'."), ""},
+      // Another process's open file is the file it leads to.
+      {"_ostrel", "",
+       "exec 7<main.o; \"$0\" blink.lkr /o /proc/$$/fd/7 > out.txt; s=$?; sed \"s#/proc/$$/#/proc/PID/#\" out.txt; "
+       "rm out.txt; exit $s",
+       failure(linker, "Could not write output file '/proc/PID/fd/7': it is a file that this run reads."), ""},
+      {"_ostrel", "",
+       "exec 7<flash.o; \"$0\" blink.lkr /m /proc/$$/fd/7 > out.txt; s=$?; sed \"s#/proc/$$/#/proc/PID/#\" out.txt; "
+       "rm out.txt; rm -f a.out; exit $s",
+       failure(linker, "Could not write map file '/proc/PID/fd/7': it is a file that this run reads."), ""},
+      // The shell's run is one run: its converters' files may not replace
+      // what the linker reads either. The linker refuses them before it
+      // writes anything.
+      {"ostrel", "ln -s main.o y.cod", "\"$0\" blink.lkr /o y.cof",
+       failure(linker, "Could not write Cod file 'y.cod': it is './main.o', a file that this run reads."), ""},
+      {"ostrel", "ln -s flash.o y.lst", "\"$0\" blink.lkr /o y.cof",
+       failure(linker, "Could not write list file 'y.lst': it is './flash.o', a file that this run reads."), ""},
+      {"ostrel", "ln -s blink.lkr y.hex", "\"$0\" blink.lkr /o y.cof",
+       failure(linker, "Could not write hex file 'y.hex': it is './blink.lkr', a file that this run reads."), ""},
+      {"ostrel", "ln -s leds.lib y.hxh", "\"$0\" blink.lkr /q /a INHX8S /o y.cof", "", ""},
       // The shell, before it starts the linker: its converters would replace
       // the map or the executable.
       {"ostrel", "", "\"$0\" blink.lkr /o out.cof /m out.cod", "",
@@ -118,6 +137,29 @@ TEST(OutputClashes, RefusedBeforeAnythingIsWritten) {
   }
   for (const char* extension : {".hex", ".cod", ".lst"})
     EXPECT_FALSE(fs::exists(std::string("/dev/stdin") + extension)) << extension;
+}
+
+// A program never reads one of its own descriptors as an input: sources of
+// the listing that lead to the listing's own temporary file are missing
+// ones, and the listing is the one made without them.
+TEST(OutputClashes, NoOwnDescriptorIsRead) {
+  LinkedExample reference("blink");
+  writeFile((reference.folder() / "blink.cof").string(), readFile(goldenFile("blink", ".cof").string()));
+  fs::remove(reference.folder() / "main.src");
+  fs::remove(reference.folder() / "flash.src");
+  ASSERT_EQ(runUnderBash("quelm", "\"$0\" /q blink.cof", reference.folder()).status, 0);
+  for (int descriptor = 3; descriptor <= 5; ++descriptor) {
+    SCOPED_TRACE(descriptor);
+    LinkedExample linked("blink");
+    writeFile((linked.folder() / "blink.cof").string(), readFile(goldenFile("blink", ".cof").string()));
+    const std::string fd = std::to_string(descriptor);
+    RunResult run = runUnderBash("quelm",
+                                 "ln -sf /dev/fd/" + fd + " main.src; ln -sf /proc/self/fd/" + fd +
+                                     " flash.src; ulimit -f 20000; \"$0\" /q blink.cof; echo \"status $?\"",
+                                 linked.folder());
+    EXPECT_EQ(run.output, "status 0\n");
+    EXPECT_TRUE(readFile(linked.path(".lst")) == readFile(reference.path(".lst"))) << "the listing differs";
+  }
 }
 
 // The shell's map may take a name that its converters leave alone: the

@@ -317,6 +317,8 @@ RunResult runInterruptedUnderBash(const std::string& command, const std::string&
   if (!ended && stopped > 0) {
     pid_t parent = 0;
     processState(stopped, &parent);
+    if (interruption.whileStopped)
+      interruption.whileStopped();
     ::kill(interruption.toParent ? parent : stopped, interruption.signal);
     if (!interruption.toParent)
       ::kill(stopped, SIGCONT);

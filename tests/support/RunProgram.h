@@ -49,13 +49,15 @@ RunResult runInChild(const std::function<void()>& body);
 // its stopAtRename-th rename, where a finished output would take the old one's
 // place. Once it has stopped, the signal goes to it, or to its parent when
 // toParent (the link shell that started it, which must pass it on), and the
-// stopped program is continued. The result is bash's. A run that does not
-// end within a minute is killed (signal SIGKILL, status -1). The clock is
-// fixed, as for runProgramAtFixedTime.
+// stopped program is continued; whileStopped, when given, acts first (on
+// the files of the run, say). The result is bash's. A run that does not end
+// within a minute is killed (signal SIGKILL, status -1). The clock is fixed,
+// as for runProgramAtFixedTime.
 struct Interruption {
   int stopAtRename = 1;
   int signal = 0;
   bool toParent = false;
+  std::function<void()> whileStopped = nullptr;
 };
 RunResult runInterruptedUnderBash(const std::string& command, const std::string& program,
                                   const std::string& workingDirectory, const Interruption& interruption);

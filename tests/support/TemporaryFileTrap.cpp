@@ -9,6 +9,10 @@
 // - OSTREL_TEST_TRAP_REAPED=1: after each wait that reaps a child, SIGTERM is
 //   raised; a signal sent to a child already reaped is written to
 //   OSTREL_TEST_TRAP_NOTE.
+// - OSTREL_TEST_TRAP_EARLY=1: SIGTERM is raised at the program's first
+//   opendir, the record of its starting descriptors in the first moments of
+//   main, before it knows its outputs.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -26,10 +30,12 @@ namespace {
 using Open = int (*)(const char*, int, ...);
 using Wait = pid_t (*)(pid_t, int*, int);
 using Kill = int (*)(pid_t, int);
+using OpenDirectory = DIR* (*)(const char*);
 Open gOpen;
 Open gOpen64;
 Wait gWaitpid;
 Kill gKill;
+OpenDirectory gOpendir;
 
 // Found before any signal handler may need them.
 __attribute__((constructor)) void findTheRealCalls() {
@@ -37,6 +43,7 @@ __attribute__((constructor)) void findTheRealCalls() {
   gOpen64 = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open64"));
   gWaitpid = reinterpret_cast<Wait>(dlsym(RTLD_NEXT, "waitpid"));
   gKill = reinterpret_cast<Kill>(dlsym(RTLD_NEXT, "kill"));
+  gOpendir = reinterpret_cast<OpenDirectory>(dlsym(RTLD_NEXT, "opendir"));
 }
 
 pid_t gReaped[64];
@@ -122,4 +129,13 @@ extern "C" int kill(pid_t process, int signal) {
       note(line);
     }
   return gKill(process, signal);
+}
+
+extern "C" DIR* opendir(const char* path) {
+  static bool raised = false;
+  if (!raised && getenv("OSTREL_TEST_TRAP_EARLY") != nullptr) {
+    raised = true;
+    raise(SIGTERM);
+  }
+  return gOpendir(path);
 }

@@ -318,6 +318,27 @@ TEST(Platform, EachRunStartsClean) {
   EXPECT_EQ(run.output, "Error - first\n1 0 0 0\n");
 }
 
+// A failure to write standard output belongs to its run: the next run in
+// the process ends as its own writes went.
+TEST(Platform, AStandardOutputFailureBelongsToItsRun) {
+  RunResult run = runInChild([] {
+    platform::startProgram();
+    const int kept = ::dup(STDOUT_FILENO);
+    const int full = ::open("/dev/full", O_WRONLY);
+    if (kept < 0 || full < 0 || ::dup2(full, STDOUT_FILENO) < 0)
+      std::_Exit(2);
+    std::printf("lost\n");
+    std::fflush(stdout);
+    if (::dup2(kept, STDOUT_FILENO) < 0)
+      std::_Exit(2);
+    Error::startRun();
+    std::printf("second run\n");
+    platform::endProgram(0);
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "second run\n");
+}
+
 // Only the descriptors open when the program started are its own: a name
 // that leads to one it opened since (a temporary file) is not written.
 TEST(Platform, OnlyStartingDescriptorsAreTheProgramsOwn) {
