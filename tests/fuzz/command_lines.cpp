@@ -53,7 +53,7 @@ void linker(const std::vector<std::string>& arguments) {
   const LinkCommandLine commandLine(arguments);
   const LinkCommandLine::Switches& switches = commandLine.switches();
   fuzz::check(switches.outputGiven || switches.output == "a.out");
-  fuzz::check(!commandLine.outputNames().empty());
+  fuzz::check(!commandLine.outputs().empty());
   fuzz::check(switches.quiet || !quietAsked(arguments));
   AcceptingClient client;
   Parser parser;
