@@ -19,6 +19,7 @@ int main() {
     c = static_cast<char>(state >> 24);
   }
   CoffBuilder coff;
+  coff.flags = 0x0002; // an executable
   coff.optionalHeader = CoffBuilder::OptionalHeader(0x5678, 0, 0x0195, 8, 8);
   coff.addSection(CoffBuilder::Section(".code", 0x20, bytes));
   TempDir dir;

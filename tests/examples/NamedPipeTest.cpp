@@ -245,15 +245,18 @@ TEST(NamedPipes, ASignalReleasesEveryReader) {
     ASSERT_EQ(::mkfifo(piped.file(name).c_str(), 0644), 0);
     members += " " + name;
   }
+  // Every reader waits on its pipe before the librarian starts, and the
+  // librarian waits for the first reader before the signal; each wait gives
+  // up after half a minute, so that a reader missed fails the test rather
+  // than hangs it. Builtins only in the loops: they run under load too.
   RunResult run = runUnderBash(
       "vandry",
-      "for m in" + members.substr(6) + "; do (timeout 20 cat $m > /dev/null; echo $? >> readers) & done; "
-      // Every reader waits on its pipe before the librarian starts.
-      "here=$(pwd -P); n=0; until [ $n -eq 69 ]; do n=0; sleep 0.01; for r in $(pgrep -x cat); do "
-      "[ \"$(readlink /proc/$r/cwd)\" = \"$here\" ] && [ \"$(cat /proc/$r/wchan 2>/dev/null)\" = wait_for_partner ] "
-      "&& n=$((n + 1)); done; done; "
+      "waiting() { local w=; read -r w 2>/dev/null < /proc/$1/wchan; [ \"$w\" = wait_for_partner ]; }; "
+      "for m in" + members.substr(6) + "; do (timeout 60 cat $m > /dev/null; echo $? >> readers) & done; "
+      "n=0; t=0; until [ $n -eq 69 ] || [ $t -eq 3000 ]; do n=0; t=$((t + 1)); sleep 0.01; "
+      "for r in $(pgrep -x cat); do waiting $r && [ /proc/$r/cwd -ef . ] && n=$((n + 1)); done; done; "
       "\"$0\" /q /x nosuch.lib" + members + " & p=$!; "
-      "until [ \"$(cat /proc/$p/wchan 2>/dev/null)\" = wait_for_partner ]; do sleep 0.01; done; "
+      "t=0; until waiting $p || [ $t -eq 3000 ]; do t=$((t + 1)); sleep 0.01; done; "
       "kill -TERM $p; wait $p; echo \"status $?\"; wait; sort readers | uniq -c | tr -s ' '",
       piped.folder());
   EXPECT_EQ(run.output, "status " + std::to_string(128 + SIGTERM) + "\n 69 0\n");
