@@ -81,6 +81,7 @@ struct Run {
   bool started = false;
   std::map<std::string, std::string> inputs; // by identity: the name first read
   std::vector<Declared> outputs;             // in the order written
+  std::size_t firstWaiting = 0;              // no output before it waits
   std::vector<Pipe> pipes;                   // in the order declared
 };
 
@@ -171,11 +172,13 @@ int holdWithoutWaiting(const std::string& path) {
   return writer;
 }
 
-Declared* findDeclared(const std::string& name, Declared::State state) {
-  for (Declared& output : gRun.outputs)
-    if (output.state == state && output.output.name == name)
-      return &output;
-  return nullptr;
+// The first declared output from the place from on in that state and of
+// that name; the number of outputs when there is none.
+std::size_t findDeclared(const std::string& name, Declared::State state, std::size_t from = 0) {
+  for (std::size_t i = from; i < gRun.outputs.size(); ++i)
+    if (gRun.outputs[i].state == state && gRun.outputs[i].output.name == name)
+      return i;
+  return gRun.outputs.size();
 }
 
 void declare(const Output& output, Declared::State state) {
@@ -248,7 +251,7 @@ void start() {
 }
 
 void end() {
-  for (std::size_t i = 0; i < gRun.outputs.size(); ++i)
+  for (std::size_t i = gRun.firstWaiting; i < gRun.outputs.size(); ++i)
     if (gRun.outputs[i].state == Declared::waiting)
       passOver(gRun.outputs[i]);
   for (Pipe& pipe : gRun.pipes)
@@ -283,31 +286,31 @@ Destination opening(const std::string& name) {
   Destination now = findDestination(name);
   if (!gRun.started)
     return now;
-  Declared* output = findDeclared(name, Declared::waiting);
-  if (output == nullptr && !now.identity.empty())
-    for (Declared& declared : gRun.outputs)
-      if (declared.state == Declared::waiting && declared.identity == now.identity) {
-        output = &declared;
+  // Outputs are opened in their order, most often the next one waiting:
+  // the search starts there, so that thousands of outputs cost no more
+  // than their count.
+  std::vector<Declared>& outputs = gRun.outputs;
+  std::size_t index = findDeclared(name, Declared::waiting, gRun.firstWaiting);
+  if (index == outputs.size() && !now.identity.empty())
+    for (index = gRun.firstWaiting; index < outputs.size(); ++index)
+      if (outputs[index].state == Declared::waiting && outputs[index].identity == now.identity)
         break;
-      }
-  if (output == nullptr)
+  if (index == outputs.size())
     return now;
-  {
-    for (Declared& earlier : gRun.outputs) {
-      if (&earlier == output)
-        break;
-      if (earlier.state == Declared::waiting)
-        passOver(earlier);
-    }
-    output->state = Declared::written;
-    // A pipe removed or replaced since it was declared has no output of
-    // this one to come.
-    if (output->pipe >= 0 && gRun.pipes[static_cast<std::size_t>(output->pipe)].identity != now.identity) {
-      Pipe& pipe = gRun.pipes[static_cast<std::size_t>(output->pipe)];
-      if (pipe.pending > 0 && --pipe.pending == 0)
-        closeHeld(pipe);
-      noteRelease(pipe);
-    }
+  for (std::size_t earlier = gRun.firstWaiting; earlier < index; ++earlier)
+    if (outputs[earlier].state == Declared::waiting)
+      passOver(outputs[earlier]);
+  Declared* output = &outputs[index];
+  output->state = Declared::written;
+  while (gRun.firstWaiting < outputs.size() && outputs[gRun.firstWaiting].state != Declared::waiting)
+    ++gRun.firstWaiting;
+  // A pipe removed or replaced since it was declared has no output of this
+  // one to come.
+  if (output->pipe >= 0 && gRun.pipes[static_cast<std::size_t>(output->pipe)].identity != now.identity) {
+    Pipe& pipe = gRun.pipes[static_cast<std::size_t>(output->pipe)];
+    if (pipe.pending > 0 && --pipe.pending == 0)
+      closeHeld(pipe);
+    noteRelease(pipe);
   }
   // A file put in its place since may be one that the run reads. The one it
   // led to when declared was checked then, or is replaced by design (the
@@ -348,9 +351,10 @@ void RunFiles::handOver(const std::vector<Output>& outputs) {
   SignalsWait wait;
   std::vector<int> touched;
   for (const Output& output : outputs) {
-    Declared* declared = findDeclared(output.name, Declared::waiting);
-    if (declared == nullptr)
+    const std::size_t index = findDeclared(output.name, Declared::waiting, gRun.firstWaiting);
+    if (index == gRun.outputs.size())
       continue;
+    Declared* declared = &gRun.outputs[index];
     declared->state = Declared::handedOver;
     if (declared->pipe < 0)
       continue;
@@ -370,10 +374,13 @@ void RunFiles::handOver(const std::vector<Output>& outputs) {
 void RunFiles::takeBack(const std::vector<Output>& outputs, ChildEnd how) {
   SignalsWait wait;
   for (const Output& output : outputs) {
-    Declared* declared = findDeclared(output.name, Declared::handedOver);
-    if (declared == nullptr)
+    const std::size_t index = findDeclared(output.name, Declared::handedOver);
+    if (index == gRun.outputs.size())
       continue;
+    Declared* declared = &gRun.outputs[index];
     declared->state = how == childNotStarted ? Declared::waiting : Declared::written;
+    if (how == childNotStarted && index < gRun.firstWaiting)
+      gRun.firstWaiting = index;
     if (declared->pipe < 0)
       continue;
     Pipe& pipe = gRun.pipes[static_cast<std::size_t>(declared->pipe)];

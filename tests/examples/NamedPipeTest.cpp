@@ -206,8 +206,8 @@ TEST(NamedPipes, ASignalClosesThePipe) {
 }
 
 // A signal in the first moments of a run, before the program knows its
-// outputs: it waits until they are known, and the readers of its pipes are
-// released as the signal ends the run.
+// outputs: it waits until they are known, and the reader of its pipe, open
+// before the program starts, is released as the signal ends the run.
 TEST(NamedPipes, ASignalInTheFirstMoments) {
   const struct {
     const char* program;
@@ -224,14 +224,15 @@ TEST(NamedPipes, ASignalInTheFirstMoments) {
     SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
     PipeFolder piped;
     fs::remove(piped.file(c.pipe));
-    ASSERT_EQ(::mkfifo(piped.file(c.pipe).c_str(), 0644), 0);
+    FifoReader reader(piped.folder() / c.pipe);
     RunResult run = runUnderBash(c.program,
-                                 "timeout 20 cat " + std::string(c.pipe) + " > got & sleep 0.2; LD_PRELOAD=\"" +
-                                     temporaryFileTrapLibrary() + ":$LD_PRELOAD\" OSTREL_TEST_TRAP_EARLY=1 \"$0\" " +
-                                     c.arguments + "; s=$?; wait $!; echo \"status $s reader $?\"",
+                                 "LD_PRELOAD=\"" + temporaryFileTrapLibrary() +
+                                     ":$LD_PRELOAD\" OSTREL_TEST_TRAP_EARLY=1 \"$0\" " + c.arguments +
+                                     "; echo \"status $?\"",
                                  piped.folder());
-    EXPECT_EQ(run.output, "status " + std::to_string(128 + SIGTERM) + " reader 0\n");
-    EXPECT_EQ(readFile(piped.file("got")), "");
+    EXPECT_EQ(run.output, "status " + std::to_string(128 + SIGTERM) + "\n");
+    EXPECT_TRUE(reader.hungUp()) << "no writer came and went";
+    EXPECT_EQ(reader.received(), "");
   }
 }
 
