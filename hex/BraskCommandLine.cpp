@@ -73,10 +73,12 @@ BraskCommandLine::Outcome BraskCommandLine::parse(const std::vector<std::string>
         formatKnown = false;
         fault(badFormat);
       }
-    } else if (!coffFileName.empty()) {
-      fault(usage);
     } else {
-      coffFileName = arguments[i];
+      if (!coffFileName.empty())
+        fault(usage);
+      else
+        coffFileName = arguments[i];
+      cNamedInput = namedInput(cNamedInput, arguments[i]);
     }
   }
   if (coffFileName.empty())
@@ -85,9 +87,9 @@ BraskCommandLine::Outcome BraskCommandLine::parse(const std::vector<std::string>
 }
 
 std::vector<platform::Output> BraskCommandLine::outputs() const {
-  if (coffFileName.empty() || platform::isStream(coffFileName))
+  if (cNamedInput.empty() || platform::isStream(cNamedInput))
     return {};
-  const std::string base = coff2hex::baseName(coffFileName);
+  const std::string base = coff2hex::baseName(cNamedInput);
   std::vector<std::string> names = Hex::fileNames(base, formatKnown ? format : Hex::INHX32);
   if (!formatKnown)
     for (const std::string& name : Hex::fileNames(base, Hex::INHX8S))

@@ -27,7 +27,8 @@ public:
   // The files the command line names, in the order brask writes them,
   // beside the executable: its HEX file, or the .hxl then the .hxh. A format
   // that is no format may have meant any of them. None where the executable
-  // is a stream: no file is named after one.
+  // is a stream: no file is named after one. On a wrong command line, the
+  // executable is the input it names (namedInput).
   std::vector<platform::Output> outputs() const;
 
   Hex::HexFormat format = Hex::INHX32;
@@ -35,6 +36,9 @@ public:
   std::list<AddrRange> ranges;
   bool verbose = false;
   std::string coffFileName;
+
+private:
+  std::string cNamedInput;
 };
 
 #endif

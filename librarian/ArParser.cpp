@@ -44,7 +44,8 @@ bool hasExtension(const std::string& name, const char* extension) {
 
 void ArParser::parse(int argc, char** argv, ArParserClient& client) {
   Reading reading = read(argc, argv, client);
-  platform::RunFiles::declareOutputs(reading.outputs);
+  if (!reading.outputsFromLibrary)
+    platform::RunFiles::declareOutputs(reading.outputs);
   if (reading.kind == Reading::usageError)
     usage(reading.message);
   if (reading.kind == Reading::help)
@@ -77,6 +78,7 @@ ArParser::Reading ArParser::read(int argc, char** argv, ArParserClient& client) 
         if (command == ArParserClient::cmdExtract)
           reading.outputs.push_back({"object file", FileInfo(member).name()});
       }
+      reading.outputsFromLibrary = command == ArParserClient::cmdExtract && members.empty();
       if (!client.AddCommand(command, library, members, err)) {
         reading.kind = Reading::usageError;
         reading.message = err;

@@ -34,6 +34,9 @@ public:
     // them (a wrong one too): the library of /c, /d and /r, the members of /x
     // under the names they are stored with.
     std::vector<platform::Output> outputs;
+    // /x without members: they are declared when the library is read, and
+    // until then the ending signals wait.
+    bool outputsFromLibrary = false;
   };
 
   // Reads the command line, declares the files it names for writing, then

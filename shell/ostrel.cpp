@@ -18,27 +18,6 @@ namespace {
 // programs send to standard output (the executable or the map, say).
 void note(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
-// The converters would replace the linker's executable or map with one of
-// their files: the run is refused before the linker starts. Their own files
-// among themselves are their own business.
-bool linkerOutputsBesideConverters(const LinkCommandLine::Switches& switches,
-                                   const std::vector<platform::Output>& converters) {
-  std::vector<platform::Output> outputs = converters;
-  std::vector<platform::Output> linker = {{"output file", switches.output}};
-  if (!switches.map.empty())
-    linker.push_back({"map file", switches.map});
-  for (const platform::Output& output : linker) {
-    outputs.push_back(output);
-    const std::string refusal = platform::RunFiles::refusal(outputs, converters.size());
-    if (!refusal.empty()) {
-      note("Error - " + refusal);
-      return false;
-    }
-    outputs.pop_back();
-  }
-  return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -63,15 +42,19 @@ int main(int argc, char** argv) {
   std::vector<platform::Output> outputs = linkerFiles;
   outputs.insert(outputs.end(), converterFiles.begin(), converterFiles.end());
   platform::RunFiles::declareOutputs(outputs);
-  if (!streamed && !linkerOutputsBesideConverters(switches, converterFiles))
+  // The run is one run: no output of one of its programs replaces another.
+  // The linker checks them all against the files that any of them reads
+  // (its inputs, and the sources of the listing), before anything is
+  // written.
+  const std::string refusal = streamed ? std::string() : platform::RunFiles::refusal();
+  if (!refusal.empty()) {
+    note("Error - " + refusal);
     platform::endProgram(1);
-
-  // The run is one run: the linker checks the converters' files against
-  // the files it reads, before anything is written.
-  platform::RunFiles::passOutputsOn(converterFiles);
+  }
+  platform::RunFiles::passOutputsOn(converterFiles, !switches.noListing);
   int status = 0;
   const bool linked = runChild(linkerProgram, directory, linkerArguments, linkerFiles, status);
-  platform::RunFiles::passOutputsOn({});
+  platform::RunFiles::passOutputsOn({}, false);
   if (!linked)
     platform::endProgram(status);
   if (streamed) {

@@ -59,22 +59,24 @@ bool QuelmCommandLine::parse(const std::vector<std::string>& arguments) {
       verbose = true;
     } else if (copy == "-d" || copy == "/d") {
       noList = true;
-    } else if (coffFileName.empty()) {
-      // An empty argument leaves the name empty, so a later one still counts.
-      coffFileName = arguments[i];
     } else {
-      accepted = false;
+      // An empty argument leaves the name empty, so a later one still counts.
+      if (coffFileName.empty())
+        coffFileName = arguments[i];
+      else
+        accepted = false;
+      cNamedInput = namedInput(cNamedInput, arguments[i]);
     }
   }
   return accepted && !coffFileName.empty();
 }
 
 std::vector<platform::Output> QuelmCommandLine::outputs() const {
-  if (coffFileName.empty() || platform::isStream(coffFileName))
+  if (cNamedInput.empty() || platform::isStream(cNamedInput))
     return {};
   std::vector<platform::Output> outputs;
   if (!noList)
-    outputs.push_back({"list file", Coff2Cod::lstFileName(coffFileName)});
-  outputs.push_back({"Cod file", Coff2Cod::codFileName(coffFileName)});
+    outputs.push_back({"list file", Coff2Cod::lstFileName(cNamedInput)});
+  outputs.push_back({"Cod file", Coff2Cod::codFileName(cNamedInput)});
   return outputs;
 }

@@ -22,7 +22,9 @@ public:
   bool parse(const std::vector<std::string>& arguments);
   // The files the command line names, in the order quelm writes them: the
   // listing (without /d), then the COD file, beside the executable. None
-  // where the executable is a stream: no file is named after one.
+  // where the executable is a stream: no file is named after one. On a
+  // wrong command line, the executable is the input it names
+  // (namedInput).
   std::vector<platform::Output> outputs() const;
 
   int pageLength = 0;
@@ -30,6 +32,9 @@ public:
   bool noList = false;
   bool verbose = false;
   std::string coffFileName;
+
+private:
+  std::string cNamedInput;
 };
 
 #endif

@@ -63,11 +63,31 @@ bool Linker::run(std::string& err) {
   return MapFile::write(cMapFile, cOutput, calcProgMemSize());
 }
 
+namespace {
+
+// The names of the ".file" records of an object, which the listing of an
+// executable made from it reads as its sources.
+void addSourceNames(const Coff& coff, std::vector<std::string>& names) {
+  for (std::size_t i = 0; i + 1 < coff.cSymTbl.size(); ++i)
+    if (coff.cAuxType[i] == AUX_NONE && coff.cAuxType[i + 1] == AUX_FILE &&
+        Coff::getName(coff.cSymTbl[i], coff.cStrTbl) == ".file")
+      names.push_back(Coff::getName(auxAs<aux_file>(coff.cSymTbl[i + 1]), coff.cStrTbl));
+}
+
+} // namespace
+
 // Every input has been read by now, and nothing written: an output that would
 // replace an input or the other output fails the link before it begins, and
-// so does a file that the link shell's converters would write over an input.
-// Streams are outside the rule (/o /dev/stdout /m /dev/stdout).
+// so does a file that the link shell's converters would write over an input
+// or over a source that the listing reads. Streams are outside the rule
+// (/o /dev/stdout /m /dev/stdout).
 bool Linker::checkOutputNames(std::string& err) {
+  if (cSourcesReadLater && !cStrip) {
+    std::vector<std::string> sources;
+    for (const Coff* coff : cCoff)
+      addSourceNames(*coff, sources);
+    platform::RunFiles::findInputs(sources, true);
+  }
   err = platform::RunFiles::refusal();
   return err.empty();
 }

@@ -59,8 +59,12 @@ public:
   bool run(std::string& err);
   void releaseLibraries();
   void releaseInputs();
-  // Neither output may replace an input of the run or the other output.
+  // Neither output may replace an input of the run or the other output, nor
+  // may the files of the programs after the linker (RunFiles::refusal).
   bool checkOutputNames(std::string& err);
+  // Whether a later program reads the sources of the listing, which are
+  // then inputs of the run.
+  void sourcesReadLater(bool read) { cSourcesReadLater = read; }
 
   // The link description (LinkDescription.cpp).
   bool AddMinHeapSize(uint32_t size, std::string& err) override;
@@ -222,6 +226,7 @@ public:
   std::list<SectionDesc> cSectionDescs;
   std::list<std::string> cLibPath;
   bool cStrip;
+  bool cSourcesReadLater = false;
   // The names as given, to find a repeated one without a walk over the lists.
   std::set<std::string> cObjectFileNames;
   std::set<std::string> cLibraryFileNames;

@@ -46,7 +46,7 @@ int main(int argc, char* argv[]) {
 
   // Known before the command line can end the run at any argument.
   platform::RunFiles::declareOutputs(commandLine.outputs());
-  platform::RunFiles::declareOutputsPassedOn();
+  linker.sourcesReadLater(platform::RunFiles::declareOutputsPassedOn());
   parser.parse(commandLine, linker);
 
   std::string err;

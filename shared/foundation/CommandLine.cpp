@@ -44,6 +44,14 @@ bool isFileNameArgument(const std::string& argument) {
   return platform::isDirectory(argument.substr(0, secondSlash));
 }
 
+bool isSwitchArgument(const std::string& argument) {
+  return !argument.empty() && (argument[0] == '-' || argument[0] == '/') && !isFileNameArgument(argument);
+}
+
+std::string namedInput(const std::string& sofar, const std::string& argument) {
+  return sofar.empty() || (isSwitchArgument(sofar) && !isSwitchArgument(argument)) ? argument : sofar;
+}
+
 bool LinkCommandLine::takesValue(char letter) { return std::string("omnalk").find(letter) != std::string::npos; }
 
 LinkCommandLine::LinkCommandLine(const std::vector<std::string>& arguments) {
@@ -52,7 +60,7 @@ LinkCommandLine::LinkCommandLine(const std::vector<std::string>& arguments) {
     Argument argument;
     argument.text = arguments[next];
     const std::string& text = argument.text;
-    argument.isSwitch = !text.empty() && (text[0] == '-' || text[0] == '/') && !isFileNameArgument(text);
+    argument.isSwitch = isSwitchArgument(text);
     if (argument.isSwitch && text.size() >= 2) {
       argument.letter = lowerAscii(text[1]);
       if (takesValue(argument.letter)) {

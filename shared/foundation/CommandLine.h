@@ -26,6 +26,12 @@ bool quietAsked(const std::vector<std::string>& arguments);
 // mistyped absolute path thus fails as a missing file, never acts as the
 // switch of its second letter.
 bool isFileNameArgument(const std::string& argument);
+// An argument that begins with '-' or '/' and is no file name by that rule.
+bool isSwitchArgument(const std::string& argument);
+// The input that a converter's command line names, its arguments that are
+// no known switch taken in turn: the first, or a later one where the first
+// is an unknown switch by the linker's rule (/zz) and the later one is not.
+std::string namedInput(const std::string& sofar, const std::string& argument);
 
 // The linker's command line, read once into its arguments, as the linker
 // takes them and as the link shell takes them to run the converters. A

@@ -53,6 +53,7 @@ void Error::report(Type type, const std::string& where, std::ostringstream& mess
 void Error::beforeSummary(void (*action)()) { cBeforeSummary = action; }
 
 void Error::terminate(int status) {
+  platform::closeOpenOutputs();
   // Taken once: the action may itself end the run with a fatal report.
   if (void (*action)() = cBeforeSummary) {
     cBeforeSummary = nullptr;

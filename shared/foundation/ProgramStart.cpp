@@ -13,31 +13,34 @@ namespace {
 
 // Nothing unwinds here: the memory the run holds stays held, but the
 // allocation that failed is rarely the last that could succeed. A second
-// failure on the way out ends the run at once.
+// failure on the way out, here or later, ends the run at once.
 [[noreturn]] void endOnUncaughtException() {
   static bool ending = false;
-  if (ending)
-    platform::endProgramAtOnce(255);
-  ending = true;
-  std::string message = "Internal error.";
-  try {
-    if (std::exception_ptr thrown = std::current_exception())
-      std::rethrow_exception(thrown);
-  } catch (const std::bad_alloc&) {
-    message = "Out of memory.";
-  } catch (const std::exception& thrown) {
-    message = std::string("Internal error: ") + thrown.what();
-  } catch (...) {
+  if (!ending) {
+    ending = true;
+    try {
+      std::string message = "Internal error.";
+      try {
+        if (std::exception_ptr thrown = std::current_exception())
+          std::rethrow_exception(thrown);
+      } catch (const std::bad_alloc&) {
+        message = "Out of memory.";
+      } catch (const std::exception& thrown) {
+        message = std::string("Internal error: ") + thrown.what();
+      } catch (...) {
+      }
+      Error::report(Error::error, "main()", message, true);
+    } catch (...) {
+    }
   }
-  Error::report(Error::error, "main()", message, true);
   platform::endProgramAtOnce(255);
 }
 
 } // namespace
 
 std::vector<std::string> beginProgram(int argc, char** argv, const std::string& banner) {
-  platform::startProgram();
   std::set_terminate(endOnUncaughtException);
+  platform::startProgram();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   Error::quiet(quietAsked(arguments));
   if (!Error::isQuiet() && !banner.empty()) {

@@ -128,11 +128,12 @@ Destination findDestination(const std::string& name) {
   if (name.empty())
     return found;
   followLinks(found);
+  struct stat open;
   if (found.kind == Destination::nothing)
     found.identity = "name " + resolvedName(found.path);
-  else if ((found.kind != Destination::ownDescriptor && found.kind != Destination::processFile &&
-            found.kind != Destination::unusable) ||
-           found.isFile())
+  else if (found.kind == Destination::ownDescriptor)
+    found.identity = ::fstat(found.descriptor, &open) == 0 && S_ISREG(open.st_mode) ? identityOf(open) : "";
+  else if (found.kind != Destination::unusable && (found.kind != Destination::processFile || found.isFile()))
     found.identity = identityOf(found.info);
   return found;
 }

@@ -27,8 +27,9 @@ struct Destination {
   int descriptor = -1; // the number of an own descriptor
   // The one key of a file's identity, shared by two names exactly when they
   // lead to the same file: its device and inode where it exists, its
-  // resolved name where it does not exist yet. Empty for a name that leads
-  // to no file of its own (a descriptor, another process's stream, an
+  // resolved name where it does not exist yet; an own descriptor's is the
+  // regular file it is open on. Empty for a name that leads to no file of
+  // its own (an own descriptor on a stream, another process's stream, an
   // unusable name).
   std::string identity;
 

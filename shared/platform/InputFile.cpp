@@ -44,10 +44,15 @@ void readToEnd(int descriptor, std::vector<char>& bytes, std::size_t expected) {
 // which would grow with every line read from it.
 int openRegularFile(const std::string& name, struct stat& info) {
   struct stat found;
-  if (::stat(name.c_str(), &found) != 0 || !S_ISREG(found.st_mode))
+  if (::lstat(name.c_str(), &found) != 0)
     return -1;
-  const Destination::Kind kind = findDestination(name).kind;
-  if (kind == Destination::ownDescriptor || kind == Destination::unusable)
+  // Only a link leads to a descriptor.
+  if (S_ISLNK(found.st_mode)) {
+    const Destination::Kind kind = findDestination(name).kind;
+    if (kind == Destination::ownDescriptor || kind == Destination::unusable || ::stat(name.c_str(), &found) != 0)
+      return -1;
+  }
+  if (!S_ISREG(found.st_mode))
     return -1;
   int descriptor = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0)

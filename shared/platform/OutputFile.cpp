@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
-#include <iostream>
+#include <cstdlib>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,61 +29,35 @@ std::size_t writeCounted(std::FILE* file, const void* bytes, std::size_t count) 
 
 namespace {
 
-// What the program has written to its standard output and error but not yet
-// handed to the system, in C's streams and in C++'s.
-void flushProgramOutput() {
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(stdout);
-  std::fflush(stderr);
-}
-
-// Six letters that make a temporary name unlikely to be taken; O_EXCL makes
-// sure that it is not.
-std::string randomSuffix() {
-  static uint64_t state = 0;
-  if (state == 0)
-    state = (static_cast<uint64_t>(::getpid()) << 32) ^ static_cast<uint64_t>(std::time(nullptr)) ^ 0x9E3779B97F4A7C15u;
-  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string suffix;
-  for (int i = 0; i < 6; ++i) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    suffix += letters[state % (sizeof letters - 1)];
-  }
-  return suffix;
-}
-
 // A new file beside the target, with the mode a new file gets (0666 less the
 // umask), or -1 with errno set. Its name is the target's, cut so that the
 // whole fits in the longest name a directory takes (255 bytes). The ending
-// signals wait while it is made and recorded: a signal then finds it
-// recorded exactly when it is this run's, and never removes a file of
-// another that holds the name.
-int createTemporary(const std::string& target, std::string& temporary, int& slot) {
+// signals wait while it is made and recorded as open: a signal then finds it
+// recorded exactly when it is this run's.
+int createTemporary(const std::string& target, std::string& temporary, StreamTarget& written) {
   std::string::size_type slash = target.find_last_of('/');
   std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  name = name.substr(0, 200);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = directory + "." + name + "." + randomSuffix();
-    sigset_t previous;
-    endingSignals::block(previous);
-    int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    const int failure = errno;
-    if (descriptor >= 0)
-      slot = runFiles::watchTemporary(temporary);
-    endingSignals::restore(previous);
-    if (descriptor >= 0)
-      return descriptor;
-    if (failure != EEXIST) {
-      errno = failure;
-      return -1;
-    }
+  const std::string pattern = directory + "." + name.substr(0, 200) + ".XXXXXX";
+  std::vector<char> path(pattern.c_str(), pattern.c_str() + pattern.size() + 1);
+  static const mode_t umaskNow = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+  }();
+  sigset_t previous;
+  endingSignals::block(previous);
+  int descriptor = ::mkostemp(path.data(), O_CLOEXEC);
+  const int failure = errno;
+  if (descriptor >= 0) {
+    temporary = path.data();
+    written.descriptor = descriptor;
+    runFiles::opened(written, temporary);
+    (void)::fchmod(descriptor, 0666 & ~umaskNow);
   }
-  errno = EEXIST;
-  return -1;
+  endingSignals::restore(previous);
+  errno = failure;
+  return descriptor;
 }
 
 // The replacement of a file takes the file's owner and group where this
@@ -102,16 +76,15 @@ void takeOwnerAndMode(int descriptor, const struct stat& file) {
 // file for lack of permission is a file that may be written written in
 // place (direct); a full disk, a quota or too many open files leave it as it
 // was.
-int openReplacement(const std::string& target, const struct stat& info, std::string& temporary, int& slot,
-                    bool& direct) {
+int openReplacement(const std::string& target, const struct stat& info, std::string& temporary,
+                    StreamTarget& written, bool& direct) {
   if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
     return -1;
-  int descriptor = createTemporary(target, temporary, slot);
+  int descriptor = createTemporary(target, temporary, written);
   if (descriptor >= 0) {
     takeOwnerAndMode(descriptor, info);
     return descriptor;
   }
-  temporary.clear();
   if (errno != EACCES && errno != EPERM)
     return -1;
   direct = true;
@@ -143,7 +116,7 @@ int duplicateOwnDescriptor(int descriptor) {
   int access = ::fcntl(descriptor, F_GETFL);
   if (access < 0 || ((access & O_ACCMODE) != O_WRONLY && (access & O_ACCMODE) != O_RDWR))
     return -1;
-  flushProgramOutput();
+  flushStandardStreams();
   return ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
 }
 
@@ -152,7 +125,7 @@ int duplicateOwnDescriptor(int descriptor) {
 AtomicFile::AtomicFile(const std::string& target) {
   const Destination destination = runFiles::opening(target);
   cTarget = destination.path;
-  int& descriptor = cWritten.descriptor;
+  int descriptor = -1;
   switch (destination.kind) {
   case Destination::ownDescriptor:
     cDirect = true;
@@ -164,10 +137,10 @@ AtomicFile::AtomicFile(const std::string& target) {
     break;
   case Destination::nothing:
     // A new file; where its directory cannot take one, there is none.
-    descriptor = createTemporary(cTarget, cTemporary, cTemporarySlot);
+    descriptor = createTemporary(cTarget, cTemporary, cWritten);
     break;
   case Destination::regularFile:
-    descriptor = openReplacement(cTarget, destination.info, cTemporary, cTemporarySlot, cDirect);
+    descriptor = openReplacement(cTarget, destination.info, cTemporary, cWritten, cDirect);
     break;
   case Destination::namedPipe:
     cDirect = true;
@@ -181,14 +154,14 @@ AtomicFile::AtomicFile(const std::string& target) {
   case Destination::unusable:
     break;
   }
-  if (descriptor >= 0)
-    cFile = openWaitingStream(cWritten);
-  if (cFile == nullptr && descriptor >= 0) {
-    ::close(descriptor);
-    descriptor = -1;
-  }
   if (descriptor < 0)
-    cTemporary.clear();
+    return;
+  if (cTemporary.empty()) {
+    cWritten.descriptor = descriptor;
+    runFiles::opened(cWritten, "");
+  }
+  // Without its stream the file is not open; the destructor closes it.
+  cFile = openWaitingStream(cWritten);
 }
 
 AtomicFile::~AtomicFile() {
@@ -198,7 +171,7 @@ AtomicFile::~AtomicFile() {
     ::close(cWritten.descriptor);
   if (!cTemporary.empty())
     ::unlink(cTemporary.c_str());
-  runFiles::forgetTemporary(cTemporarySlot);
+  runFiles::closed(cWritten);
 }
 
 bool AtomicFile::commit() {
@@ -210,16 +183,14 @@ bool AtomicFile::commit() {
   good = !cWritten.failed && good;
   good = ::close(cWritten.descriptor) == 0 && good;
   cWritten.descriptor = -1;
-  if (cDirect)
-    return good;
-  if (good && ::rename(cTemporary.c_str(), cTarget.c_str()) == 0) {
+  if (!cDirect) {
+    if (!good || ::rename(cTemporary.c_str(), cTarget.c_str()) != 0)
+      return false;
     // Forgotten only now: a signal before the rename still removes it.
     cTemporary.clear();
-    runFiles::forgetTemporary(cTemporarySlot);
-    cTemporarySlot = -1;
-    return true;
   }
-  return false;
+  runFiles::closed(cWritten);
+  return good;
 }
 
 } // namespace platform

@@ -63,7 +63,6 @@ public:
 private:
   std::string cTarget; // the file that is written, its links followed
   std::string cTemporary;
-  int cTemporarySlot = -1; // where a signal finds the temporary file
   StreamTarget cWritten;
   std::FILE* cFile = nullptr;
   bool cDirect = false;

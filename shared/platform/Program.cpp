@@ -19,6 +19,8 @@ namespace {
 
 StreamTarget gStandardOutput;
 StreamTarget gStandardError;
+bool gHolding = false;
+sigset_t gBeforeHold;
 
 // C++'s stream goes through C's, one write after the other, as it does by
 // default.
@@ -53,10 +55,8 @@ void takeOverStandardStreams() {
   if (output == nullptr || error == nullptr)
     return;
   taken = true;
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(stdout);
-  std::fflush(stderr);
+  flushStandardStreams();
+  gStandardOutput.holding = gStandardError.holding = gHolding;
   std::setvbuf(output, nullptr, ::isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
   std::setvbuf(error, nullptr, _IONBF, 0);
   stdout = output;
@@ -84,6 +84,36 @@ void occupyClosedStandardDescriptors() {
 
 } // namespace
 
+void flushStandardStreams() {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
+
+namespace runFiles {
+
+void holdSignalsUntilDeclared() {
+  if (gHolding)
+    return;
+  endingSignals::block(gBeforeHold);
+  gHolding = gStandardOutput.holding = gStandardError.holding = true;
+}
+
+// A signal held back ends the run here, its outputs known; what was printed
+// meanwhile goes out after it, as a write that may wait.
+void letSignalsThrough() {
+  if (!gHolding)
+    return;
+  gHolding = false;
+  endingSignals::restore(gBeforeHold);
+  flushStandardStreams();
+  letGo(gStandardOutput);
+  letGo(gStandardError);
+}
+
+} // namespace runFiles
+
 void startProgram() {
   runFiles::holdSignalsUntilDeclared();
   recordStartingDescriptors();
@@ -100,11 +130,11 @@ void startRun() {
 }
 
 void endProgram(int status) {
-  std::cout.flush();
-  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) || gStandardOutput.failed;
   // A signal that came while the outputs were still unknown ends the
   // program now, by that signal.
   runFiles::letSignalsThrough();
+  std::cout.flush();
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) || gStandardOutput.failed;
   runFiles::end();
   if (failed) {
     std::fputs("Error - Could not write standard output.\n", stderr);
@@ -113,6 +143,8 @@ void endProgram(int status) {
   }
   std::exit(status);
 }
+
+void closeOpenOutputs() { runFiles::closeOpenOutputs(); }
 
 void endProgramAtOnce(int status) {
   runFiles::endBySignal();

@@ -1,7 +1,5 @@
 #include "RunFiles.h"
 
-#include <atomic>
-#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -16,44 +14,6 @@ namespace platform {
 
 namespace {
 
-// Temporary files that a signal handler removes. The handler may only read
-// what it finds: fixed slots, each a path written in place before the slot
-// is marked as holding it. A program writes its outputs one after the
-// other, so a few slots are plenty.
-class TemporaryFiles {
-public:
-  int add(const std::string& path) {
-    if (path.size() >= PATH_MAX)
-      return -1;
-    for (int slot = 0; slot < kSlots; ++slot) {
-      int expected = freeSlot;
-      if (cStates[slot].compare_exchange_strong(expected, fillingSlot)) {
-        std::memcpy(cPaths[slot], path.c_str(), path.size() + 1);
-        cStates[slot].store(heldSlot);
-        return slot;
-      }
-    }
-    return -1;
-  }
-  void remove(int slot) {
-    if (slot >= 0 && slot < kSlots)
-      cStates[slot].store(freeSlot);
-  }
-  void removeAll() {
-    for (int slot = 0; slot < kSlots; ++slot)
-      if (cStates[slot].load() == heldSlot) {
-        ::unlink(cPaths[slot]);
-        cStates[slot].store(freeSlot);
-      }
-  }
-
-private:
-  static constexpr int kSlots = 64;
-  enum SlotState { freeSlot = 0, fillingSlot = 1, heldSlot = 2 };
-  std::atomic<int> cStates[kSlots] = {};
-  char cPaths[kSlots][PATH_MAX];
-};
-
 // A named pipe that outputs of the run lead to. It is also what a signal
 // handler finds: the list of pipes changes only while the ending signals
 // wait, and its path never changes once recorded.
@@ -61,9 +21,10 @@ struct Pipe {
   std::string identity;
   std::string path;
   int pending = 0; // outputs of this run to it still to come
+  int handed = 0;  // outputs to it that a child of the run writes now
   int held = -1;   // kept open while another of its outputs is to come
-  // Whether a signal must release its reader: outputs still to come, or a
-  // descriptor held.
+  // Whether a signal must release its reader: outputs still to come or with
+  // a child, or a descriptor held.
   volatile sig_atomic_t toRelease = 0;
 };
 
@@ -76,19 +37,32 @@ struct Declared {
   State state = waiting;
 };
 
+// A file that the run reads: the name it was first found by, and whether a
+// later program of the run reads it rather than this one.
+struct Input {
+  std::string name;
+  bool readLater = false;
+};
+
+// An output open now, and its temporary file ("" for none). What a signal
+// handler finds here changes only while the ending signals wait.
+struct OpenOutput {
+  StreamTarget* target;
+  std::string temporary;
+};
+
 // The one record of a run.
 struct Run {
   bool started = false;
-  std::map<std::string, std::string> inputs; // by identity: the name first read
-  std::vector<Declared> outputs;             // in the order written
-  std::size_t firstWaiting = 0;              // no output before it waits
-  std::vector<Pipe> pipes;                   // in the order declared
+  std::map<std::string, Input> inputs; // by identity
+  std::vector<Declared> outputs;       // in the order written
+  std::size_t firstWaiting = 0;        // no output before it waits
+  std::vector<Pipe> pipes;             // in the order declared
+  std::vector<OpenOutput> open;
 };
 
-Run gRun;
-TemporaryFiles gTemporaries;
-bool gHolding = false;
-sigset_t gBeforeHold;
+// Never destroyed: a signal may come while exit destroys what it can.
+Run& gRun = *new Run;
 
 const char* const kPassedOnVariable = "OSTREL_LATER_OUTPUTS";
 
@@ -105,7 +79,7 @@ private:
   sigset_t cPrevious;
 };
 
-void noteRelease(Pipe& pipe) { pipe.toRelease = pipe.pending > 0 || pipe.held >= 0 ? 1 : 0; }
+void noteRelease(Pipe& pipe) { pipe.toRelease = pipe.pending > 0 || pipe.handed > 0 || pipe.held >= 0 ? 1 : 0; }
 
 int pipeIndexOf(const std::string& identity) {
   for (std::size_t i = 0; i < gRun.pipes.size(); ++i)
@@ -203,12 +177,32 @@ void declare(const Output& output, Declared::State state) {
   gRun.outputs.push_back(declared);
 }
 
-bool isInputIdentity(const Destination& destination) {
-  return destination.isFile() && !destination.identity.empty() && gRun.inputs.count(destination.identity) != 0;
+// One of the program's own descriptors open on a file that it reads is that
+// file.
+const Input* inputAt(const Destination& destination) {
+  if (!destination.isFile() && destination.kind != Destination::ownDescriptor)
+    return nullptr;
+  auto found = gRun.inputs.find(destination.identity);
+  return found == gRun.inputs.end() ? nullptr : &found->second;
 }
 
-std::string encodePassedOn(const std::vector<Output>& outputs) {
-  std::string text;
+// Whether now, where the output at index leads since it was declared, is
+// another output of the run. Outputs declared as one file (members of one
+// name) are written in turn.
+bool isAnotherOutput(const Destination& now, std::size_t index) {
+  if (!now.isFile())
+    return false;
+  for (std::size_t other = 0; other < gRun.outputs.size(); ++other)
+    if (gRun.outputs[other].identity != gRun.outputs[index].identity &&
+        findDestination(gRun.outputs[other].output.name).identity == now.identity)
+      return true;
+  return false;
+}
+
+// Tied to the program that sets it: its process number first, so that the
+// variable left in another program's environment means nothing.
+std::string encodePassedOn(const std::vector<Output>& outputs, bool sourcesRead) {
+  std::string text = std::to_string(::getpid()) + (sourcesRead ? ":1:" : ":0:");
   for (const Output& output : outputs)
     for (const std::string* part : {&output.kind, &output.name})
       text += std::to_string(part->size()) + ":" + *part;
@@ -240,7 +234,7 @@ namespace runFiles {
 
 void start() {
   SignalsWait wait;
-  gTemporaries.removeAll();
+  closeOpenOutputs();
   for (Pipe& pipe : gRun.pipes) {
     if (pipe.toRelease)
       releaseWithoutWaiting(pipe.path.c_str());
@@ -250,36 +244,36 @@ void start() {
   gRun.started = true;
 }
 
+void closeOpenOutputs() {
+  SignalsWait wait;
+  for (OpenOutput& output : gRun.open) {
+    if (output.target->descriptor >= 0)
+      ::close(output.target->descriptor);
+    output.target->descriptor = -1;
+    if (!output.temporary.empty())
+      ::unlink(output.temporary.c_str());
+  }
+  gRun.open.clear();
+}
+
 void end() {
+  closeOpenOutputs();
   for (std::size_t i = gRun.firstWaiting; i < gRun.outputs.size(); ++i)
     if (gRun.outputs[i].state == Declared::waiting)
       passOver(gRun.outputs[i]);
   for (Pipe& pipe : gRun.pipes)
     closeHeld(pipe);
-  gTemporaries.removeAll();
 }
 
 void endBySignal() {
-  gTemporaries.removeAll();
-  const std::size_t count = gRun.pipes.size();
+  const OpenOutput* open = gRun.open.data();
+  for (std::size_t i = 0, count = gRun.open.size(); i < count; ++i)
+    if (!open[i].temporary.empty())
+      ::unlink(open[i].temporary.c_str());
   const Pipe* pipes = gRun.pipes.data();
-  for (std::size_t i = 0; i < count; ++i)
+  for (std::size_t i = 0, count = gRun.pipes.size(); i < count; ++i)
     if (pipes[i].toRelease)
       releaseWithoutWaiting(pipes[i].path.c_str());
-}
-
-void holdSignalsUntilDeclared() {
-  if (gHolding)
-    return;
-  endingSignals::block(gBeforeHold);
-  gHolding = true;
-}
-
-void letSignalsThrough() {
-  if (!gHolding)
-    return;
-  gHolding = false;
-  endingSignals::restore(gBeforeHold);
 }
 
 Destination opening(const std::string& name) {
@@ -312,10 +306,10 @@ Destination opening(const std::string& name) {
       closeHeld(pipe);
     noteRelease(pipe);
   }
-  // A file put in its place since may be one that the run reads. The one it
-  // led to when declared was checked then, or is replaced by design (the
-  // librarian's library).
-  if (now.identity != output->identity && isInputIdentity(now))
+  // A file put in its place since may be one that the run reads, or another
+  // of its outputs. The one it led to when declared was checked then, or is
+  // replaced by design (the librarian's library).
+  if (now.identity != output->identity && (inputAt(now) != nullptr || isAnotherOutput(now, index)))
     now.kind = Destination::unusable;
   return now;
 }
@@ -327,14 +321,24 @@ int openNamedPipe(const Destination& destination) {
   return takePipe(gRun.pipes[static_cast<std::size_t>(index)]);
 }
 
-void noteInput(const struct stat& info, const std::string& name) {
-  if (gRun.started)
-    gRun.inputs.emplace(identityOf(info), name);
+void opened(StreamTarget& target, const std::string& temporary) {
+  SignalsWait wait;
+  gRun.open.push_back({&target, temporary});
 }
 
-int watchTemporary(const std::string& path) { return gTemporaries.add(path); }
+void closed(const StreamTarget& target) {
+  SignalsWait wait;
+  for (auto output = gRun.open.begin(); output != gRun.open.end(); ++output)
+    if (output->target == &target) {
+      gRun.open.erase(output);
+      return;
+    }
+}
 
-void forgetTemporary(int slot) { gTemporaries.remove(slot); }
+void noteInput(const struct stat& info, const std::string& name) {
+  if (gRun.started)
+    gRun.inputs.emplace(identityOf(info), Input{name, false});
+}
 
 } // namespace runFiles
 
@@ -361,6 +365,7 @@ void RunFiles::handOver(const std::vector<Output>& outputs) {
     Pipe& pipe = gRun.pipes[static_cast<std::size_t>(declared->pipe)];
     if (pipe.pending > 0)
       --pipe.pending;
+    ++pipe.handed;
     touched.push_back(declared->pipe);
   }
   for (int index : touched) {
@@ -384,9 +389,13 @@ void RunFiles::takeBack(const std::vector<Output>& outputs, ChildEnd how) {
     if (declared->pipe < 0)
       continue;
     Pipe& pipe = gRun.pipes[static_cast<std::size_t>(declared->pipe)];
+    --pipe.handed;
+    // A child that ended before its start was done (a signal, a wrapper that
+    // failed) never released its reader; one that did, or a writer held for
+    // a later child, leaves nothing to release.
     if (how == childNotStarted)
       ++pipe.pending;
-    else if (how == childEndedBySignal)
+    else
       releaseWithoutWaiting(pipe.path.c_str());
     if (pipe.pending == 0)
       closeHeld(pipe);
@@ -394,67 +403,54 @@ void RunFiles::takeBack(const std::vector<Output>& outputs, ChildEnd how) {
   }
 }
 
-void RunFiles::passOutputsOn(const std::vector<Output>& outputs) {
+void RunFiles::passOutputsOn(const std::vector<Output>& outputs, bool sourcesRead) {
   if (outputs.empty())
     ::unsetenv(kPassedOnVariable);
   else
-    ::setenv(kPassedOnVariable, encodePassedOn(outputs).c_str(), 1);
+    ::setenv(kPassedOnVariable, encodePassedOn(outputs, sourcesRead).c_str(), 1);
 }
 
-void RunFiles::declareOutputsPassedOn() {
+bool RunFiles::declareOutputsPassedOn() {
   const char* text = std::getenv(kPassedOnVariable);
-  if (text == nullptr)
-    return;
+  const std::string parent = std::to_string(::getppid()) + ":";
+  if (text == nullptr || std::string(text).compare(0, parent.size(), parent) != 0 ||
+      std::strlen(text) < parent.size() + 2 || text[parent.size() + 1] != ':')
+    return false;
   SignalsWait wait;
-  for (const Output& output : decodePassedOn(text))
+  for (const Output& output : decodePassedOn(text + parent.size() + 2))
     declare(output, Declared::anotherProgramsOutput);
+  return text[parent.size()] == '1';
 }
 
-void RunFiles::findInputs(const std::vector<std::string>& names) {
+void RunFiles::findInputs(const std::vector<std::string>& names, bool readLater) {
   for (const std::string& name : names) {
     struct stat info;
-    if (::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-      runFiles::noteInput(info, name);
+    if (gRun.started && ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+      gRun.inputs.emplace(identityOf(info), Input{name, readLater});
   }
 }
 
-bool RunFiles::isInput(const std::string& name) { return isInputIdentity(findDestination(name)); }
+bool RunFiles::isInput(const std::string& name) { return inputAt(findDestination(name)) != nullptr; }
 
 std::string RunFiles::refusal() {
-  std::vector<Output> own;
-  for (const Declared& declared : gRun.outputs)
-    if (declared.state != Declared::anotherProgramsOutput)
-      own.push_back(declared.output);
-  std::string refused = refusal(own);
-  if (!refused.empty())
-    return refused;
-  // Another program's output names the file of this run that it would
-  // replace, since that program does not read it itself.
-  for (const Declared& declared : gRun.outputs) {
-    if (declared.state != Declared::anotherProgramsOutput)
-      continue;
-    const Destination destination = findDestination(declared.output.name);
-    if (isInputIdentity(destination))
-      return "Could not write " + declared.output.kind + " '" + declared.output.name + "': it is '" +
-             gRun.inputs[destination.identity] + "', a file that this run reads.";
-  }
-  return std::string();
-}
-
-std::string RunFiles::refusal(const std::vector<Output>& outputs, std::size_t firstChecked) {
   std::vector<Destination> found;
-  for (const Output& output : outputs)
-    found.push_back(findDestination(output.name));
-  for (std::size_t i = firstChecked; i < outputs.size(); ++i) {
-    const Output& output = outputs[i];
-    const std::string refused = "Could not write " + output.kind + " '" + output.name + "': ";
-    if (isInputIdentity(found[i]))
-      return refused + "it is a file that this run reads.";
+  for (const Declared& declared : gRun.outputs)
+    found.push_back(findDestination(declared.output.name));
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const Declared& output = gRun.outputs[i];
+    const std::string refused = "Could not write " + output.output.kind + " '" + output.output.name + "': ";
+    // Where another program reads the file, or writes the output, the
+    // message names the file, which the name given may not show.
+    if (const Input* input = inputAt(found[i]))
+      return refused +
+             (output.state == Declared::anotherProgramsOutput || input->readLater ? "it is '" + input->name + "', "
+                                                                                   : "it is ") +
+             "a file that this run reads.";
     if (!found[i].isFile())
       continue;
     for (std::size_t j = 0; j < i; ++j)
       if (found[j].isFile() && found[j].identity == found[i].identity)
-        return refused + "it is also the " + outputs[j].kind + " '" + outputs[j].name + "'.";
+        return refused + "it is also the " + gRun.outputs[j].output.kind + " '" + gRun.outputs[j].output.name + "'.";
   }
   return std::string();
 }

@@ -38,34 +38,37 @@ public:
   // The link shell's runs of its programs: the outputs handed over are the
   // child's to write or to close from its start. A pipe that a later child
   // writes too is held open meanwhile, so that its reader reads on. A child
-  // that did not start gives its outputs back; one that a signal ended has
-  // its pipes released without waiting for their readers.
+  // that did not start gives its outputs back; the pipes of one that ended,
+  // however, are released without waiting for their readers, and so are
+  // those of a child still running when a signal ends this program.
   enum ChildEnd { childNotStarted, childEnded, childEndedBySignal };
   static void handOver(const std::vector<Output>& outputs);
   static void takeBack(const std::vector<Output>& outputs, ChildEnd how);
 
-  // The outputs that the program that started this one writes after it:
-  // passOutputsOn names them to the next child started (the link shell's to
-  // the linker), and declareOutputsPassedOn, in that child, makes them part
-  // of its check (refusal) without making them its own to write.
-  static void passOutputsOn(const std::vector<Output>& outputs);
-  static void declareOutputsPassedOn();
+  // The outputs that the program that started this one writes after it, and
+  // whether those programs read the sources of the listing: passOutputsOn
+  // names them to the next child started (the link shell's to the linker).
+  // declareOutputsPassedOn, in that child and only there, makes them part of
+  // its check (refusal) without making them its own to write, and tells
+  // whether the sources (the names of the executable's ".file" records) are
+  // to be found as inputs of a later program (findInputs).
+  static void passOutputsOn(const std::vector<Output>& outputs, bool sourcesRead);
+  static bool declareOutputsPassedOn();
 
-  // Files that the run will read, found before they are opened: a regular
-  // file among them is an input of the run from now on. An input that is
-  // not found is none.
-  static void findInputs(const std::vector<std::string>& names);
+  // Files that the run will read, found before they are opened, or that a
+  // later program of the run reads: a regular file among them is an input of
+  // the run from now on. An input that is not found is none.
+  static void findInputs(const std::vector<std::string>& names, bool readLater = false);
   // Whether name leads to a file that the run reads.
   static bool isInput(const std::string& name);
 
   // The declared outputs, each checked against the files the run reads and
   // the outputs before it: the message that refuses the first that would
   // replace one of them ("Could not write map file 'x': it is a file that
-  // this run reads.", "... it is also the output file 'x'."), or empty when
-  // every one may be written.
+  // this run reads.", "... it is 'main.src', a file that this run reads."
+  // where the output or the input is another program's, "... it is also the
+  // output file 'x'."), or empty when every one may be written.
   static std::string refusal();
-  // The same for a list of outputs from the place firstChecked on.
-  static std::string refusal(const std::vector<Output>& outputs, std::size_t firstChecked = 0);
 };
 
 // Whether a name leads to a stream rather than a file: a pipe, a named pipe, a

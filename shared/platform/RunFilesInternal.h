@@ -8,8 +8,14 @@
 #include <sys/stat.h>
 
 #include "Destination.h"
+#include "WaitingStream.h"
 
 namespace platform {
+
+// What the program has written to its standard output and error but not yet
+// handed to the system, in C's streams and in C++'s (Program.cpp).
+void flushStandardStreams();
+
 namespace runFiles {
 
 // A clean run: what an earlier run of the process left is closed and
@@ -17,33 +23,41 @@ namespace runFiles {
 // every input file opened is recorded. Until a run starts, nothing is
 // recorded (unit tests).
 void start();
-// The end of the run: every declared output not yet written is opened and
-// closed in its order, a named pipe waiting for its reader; pipes still held
-// are closed; any temporary file left is removed.
+// The way out: every output still open is closed and its temporary file
+// removed, before any other output is opened (a reader reads the outputs in
+// turn).
+void closeOpenOutputs();
+// The end of the run: the open outputs closed, then every declared output
+// not yet written opened and closed in its order, a named pipe waiting for
+// its reader; pipes still held are closed.
 void end();
 // The same from a signal handler: only calls that are safe there, and a pipe
 // is opened only where a reader waits already.
 void endBySignal();
 
 // The ending signals wait from the program's start until its outputs are
-// declared, so that a signal never finds the run without them.
+// declared, so that a signal never finds the run without them. Nothing that
+// can wait is done meanwhile: what the program prints is kept until they
+// are let through (Program.cpp).
 void holdSignalsUntilDeclared();
 void letSignalsThrough();
 
 // An output about to be opened: every declared output before it that the
 // run has not written is opened and closed first. Where the name leads now,
 // looked up again; a declared output that leads since to another file, one
-// that the run reads, is unusable.
+// that the run reads or another output of the run, is unusable.
 Destination opening(const std::string& name);
 // Opens a named pipe to write one output, waiting for its reader, or
 // through the descriptor the run holds for it; -1 when it cannot be opened.
 int openNamedPipe(const Destination& pipe);
 
+// An output open from now on, written through target, and its temporary
+// file (empty for none), which a signal or the way out removes; closed when
+// it is committed or given up. Both with the ending signals held.
+void opened(StreamTarget& target, const std::string& temporary);
+void closed(const StreamTarget& target);
+
 void noteInput(const struct stat& info, const std::string& name);
-// A temporary file that a signal or the end of the run removes until it is
-// forgotten: the slot to forget, or -1 when it cannot be watched.
-int watchTemporary(const std::string& path);
-void forgetTemporary(int slot);
 
 } // namespace runFiles
 } // namespace platform

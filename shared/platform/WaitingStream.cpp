@@ -10,6 +10,10 @@ namespace {
 
 ssize_t writeToTarget(void* cookie, const char* bytes, std::size_t count) {
   StreamTarget& target = *static_cast<StreamTarget*>(cookie);
+  if (target.holding) {
+    target.held.append(bytes, count);
+    return static_cast<ssize_t>(count);
+  }
   std::size_t written = target.descriptor >= 0 ? writeAll(target.descriptor, bytes, count) : 0;
   target.reached += written;
   if (written < count)
@@ -48,6 +52,14 @@ std::size_t writeAll(int descriptor, const void* bytes, std::size_t count) {
     }
   }
   return written;
+}
+
+void letGo(StreamTarget& target) {
+  target.holding = false;
+  const std::size_t written = target.descriptor >= 0 ? writeAll(target.descriptor, target.held.data(), target.held.size()) : 0;
+  target.reached += written;
+  target.failed = target.failed || written < target.held.size();
+  target.held.clear();
 }
 
 std::FILE* openWaitingStream(StreamTarget& target) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace platform {
 
@@ -16,12 +17,16 @@ namespace platform {
 std::size_t writeAll(int descriptor, const void* bytes, std::size_t count);
 
 // Where a waiting stream writes: its descriptor, how many bytes reached it,
-// and whether a write failed.
+// and whether a write failed. While it holds, the bytes are kept, to be
+// written when it lets them go (letGo).
 struct StreamTarget {
   int descriptor = -1;
   uint64_t reached = 0;
   bool failed = false;
+  bool holding = false;
+  std::string held;
 };
+void letGo(StreamTarget& target);
 
 // A C stream whose writes go through writeAll to the target, which must live
 // as long as the stream. Its position (ftello) is the count of bytes that

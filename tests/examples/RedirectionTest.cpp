@@ -187,7 +187,7 @@ TEST(Redirections, StandardErrorWaitsForAFullPipe) {
        "(_ostrel alone links to a stream).\n"},
       {"_ostrel", "\"$0\" blink.lkr /o b.cof > /dev/full", 1, "Error - Could not write standard output.\n"},
       {"ostrel", "\"$0\" blink.lkr /o out.cof /m out.cod", 1,
-       "Error - Could not write map file 'out.cod': it is also the Cod file 'out.cod'.\n"},
+       "Error - Could not write Cod file 'out.cod': it is also the map file 'out.cod'.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);

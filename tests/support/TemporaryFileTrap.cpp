@@ -1,11 +1,11 @@
 // Preloaded into a program whose temporary files and children a test
 // interferes with, through the environment; without it nothing changes.
-// - OSTREL_TEST_TRAP_NAME: the exclusive creates (a temporary file beside an
-//   output) of a path that holds this text are trapped:
+// - OSTREL_TEST_TRAP_NAME: the temporary files made beside an output
+//   (mkostemp) whose name holds this text are trapped:
 //   - OSTREL_TEST_TRAP_ERRNO=N: each fails with the error number N;
-//   - OSTREL_TEST_TRAP_TAKEN=1: another file takes the name first (it holds
-//     "foreign"; its path goes to OSTREL_TEST_TRAP_NOTE), and SIGTERM is
-//     raised just before the create, which then finds the name taken.
+//   - OSTREL_TEST_TRAP_TAKEN=1: another file takes a name of that pattern
+//     first (it holds "foreign"; its path goes to OSTREL_TEST_TRAP_NOTE), and
+//     SIGTERM is raised just before the file is made.
 // - OSTREL_TEST_TRAP_REAPED=1: after each wait that reaps a child, SIGTERM is
 //   raised; a signal sent to a child already reaped is written to
 //   OSTREL_TEST_TRAP_NOTE.
@@ -17,7 +17,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -32,7 +31,6 @@ using Wait = pid_t (*)(pid_t, int*, int);
 using Kill = int (*)(pid_t, int);
 using OpenDirectory = DIR* (*)(const char*);
 Open gOpen;
-Open gOpen64;
 Wait gWaitpid;
 Kill gKill;
 OpenDirectory gOpendir;
@@ -40,7 +38,6 @@ OpenDirectory gOpendir;
 // Found before any signal handler may need them.
 __attribute__((constructor)) void findTheRealCalls() {
   gOpen = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
-  gOpen64 = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open64"));
   gWaitpid = reinterpret_cast<Wait>(dlsym(RTLD_NEXT, "waitpid"));
   gKill = reinterpret_cast<Kill>(dlsym(RTLD_NEXT, "kill"));
   gOpendir = reinterpret_cast<OpenDirectory>(dlsym(RTLD_NEXT, "opendir"));
@@ -61,55 +58,39 @@ void note(const char* text) {
   close(file);
 }
 
-// Whether this open is a trapped exclusive create, and what it then returns.
-bool trapped(const char* path, int flags, int& result) {
-  const char* name = getenv("OSTREL_TEST_TRAP_NAME");
-  if (name == nullptr || (flags & (O_CREAT | O_EXCL)) != (O_CREAT | O_EXCL) || strstr(path, name) == nullptr)
-    return false;
-  if (const char* number = getenv("OSTREL_TEST_TRAP_ERRNO")) {
-    errno = atoi(number);
-    result = -1;
-    return true;
-  }
-  if (getenv("OSTREL_TEST_TRAP_TAKEN") != nullptr) {
-    int foreign = gOpen(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (foreign >= 0) {
-      if (write(foreign, "foreign", 7) < 0) {
-      }
-      close(foreign);
-      char line[4200];
-      snprintf(line, sizeof line, "%s\n", path);
-      note(line);
-    }
-    raise(SIGTERM);
-  }
-  return false;
-}
+using MakeTemporary = int (*)(char*, int);
 
-int openThrough(Open real, const char* path, int flags, mode_t mode) {
-  int result = -1;
-  if (trapped(path, flags, result))
-    return result;
-  return real(path, flags, mode);
+// A trapped temporary file: what it then returns, or the real call's file.
+int makeTemporary(const char* real, char* pattern, int flags) {
+  const char* name = getenv("OSTREL_TEST_TRAP_NAME");
+  if (name != nullptr && strstr(pattern, name) != nullptr) {
+    if (const char* number = getenv("OSTREL_TEST_TRAP_ERRNO")) {
+      errno = atoi(number);
+      return -1;
+    }
+    if (getenv("OSTREL_TEST_TRAP_TAKEN") != nullptr) {
+      char taken[4200];
+      snprintf(taken, sizeof taken, "%.*sTAKEN0", static_cast<int>(strlen(pattern) - 6), pattern);
+      int foreign = gOpen(taken, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (foreign >= 0) {
+        if (write(foreign, "foreign", 7) < 0) {
+        }
+        close(foreign);
+        char line[4300];
+        snprintf(line, sizeof line, "%s\n", taken);
+        note(line);
+      }
+      raise(SIGTERM);
+    }
+  }
+  return reinterpret_cast<MakeTemporary>(dlsym(RTLD_NEXT, real))(pattern, flags);
 }
 
 } // namespace
 
-extern "C" int open(const char* path, int flags, ...) {
-  va_list rest;
-  va_start(rest, flags);
-  mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(rest, int)) : 0;
-  va_end(rest);
-  return openThrough(gOpen, path, flags, mode);
-}
+extern "C" int mkostemp(char* pattern, int flags) { return makeTemporary("mkostemp", pattern, flags); }
 
-extern "C" int open64(const char* path, int flags, ...) {
-  va_list rest;
-  va_start(rest, flags);
-  mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(rest, int)) : 0;
-  va_end(rest);
-  return openThrough(gOpen64, path, flags, mode);
-}
+extern "C" int mkostemp64(char* pattern, int flags) { return makeTemporary("mkostemp64", pattern, flags); }
 
 extern "C" pid_t waitpid(pid_t child, int* status, int options) {
   pid_t reaped = gWaitpid(child, status, options);

@@ -252,7 +252,8 @@ TEST(Platform, OutputsThatAreTheSameFile) {
   for (const auto& c : cases) {
     RunResult run = runInChild([&] {
       platform::startRun();
-      std::cout << platform::RunFiles::refusal({{"map file", "unrelated"}, {"output file", c.a}, {"map file", c.b}});
+      platform::RunFiles::declareOutputs({{"map file", "unrelated"}, {"output file", c.a}, {"map file", c.b}});
+      std::cout << platform::RunFiles::refusal();
     });
     EXPECT_EQ(run.output, c.same ? "Could not write map file '" + c.b + "': it is also the output file '" + c.a + "'."
                                  : "")
@@ -323,6 +324,7 @@ TEST(Platform, EachRunStartsClean) {
 TEST(Platform, AStandardOutputFailureBelongsToItsRun) {
   RunResult run = runInChild([] {
     platform::startProgram();
+    platform::RunFiles::declareOutputs({});
     const int kept = ::dup(STDOUT_FILENO);
     const int full = ::open("/dev/full", O_WRONLY);
     if (kept < 0 || full < 0 || ::dup2(full, STDOUT_FILENO) < 0)
