@@ -91,34 +91,58 @@ TEST(InterruptedRuns, ASignalLeavesNoTemporaryFileAndTheOlderOutputs) {
 // An output that changes while the run goes on, between the start, where it
 // is checked, and its open, where it is looked up again: the linker stopped
 // as it puts its executable in place, its older map then removed, or
-// replaced by a file that the run reads. The first is written anew; the
-// second is refused as the file it now is, and stays as it was.
+// replaced by a file that the run reads or by its executable. The first is
+// written anew; the others are refused as the file they now are, which stays
+// as it was.
 TEST(InterruptedRuns, AnOutputLookedUpAgainWhenItIsOpened) {
   const std::string executable = readFile(goldenFile("blink", ".cof").string());
   const std::string map = readFile(goldenFile("blink", ".map").string());
+  const std::string flash = readFile((examplesDirectory() / "blink" / "flash.o").string());
   const struct {
-    const char* change;
-    int status;
-    std::string output;
+    const char* linkedTo; // "" for removed
+    std::string mapAfter;
   } cases[] = {
-      {"removed", 0, ""},
-      {"replaced by a link to flash.o", 1, "Error - Could not open map file 'blink.map' for writing.\n"},
+      {"", map},
+      {"flash.o", flash},
+      {"blink.cof", executable}, // the other output
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.change);
+    SCOPED_TRACE(c.linkedTo);
     EarlierOutputs outputs;
-    const std::string flash = readFile(outputs.file("flash.o"));
+    const int status = std::string(c.linkedTo).empty() ? 0 : 1;
     Interruption interruption{1, SIGCONT, false, [&] {
                                 fs::remove(outputs.file("blink.map"));
-                                if (c.status != 0)
-                                  fs::create_symlink("flash.o", outputs.file("blink.map"));
+                                if (status != 0)
+                                  fs::create_symlink(c.linkedTo, outputs.file("blink.map"));
                               }};
     RunResult run = runInterruptedUnderBash("\"$0\" blink.lkr /m blink.map /o blink.cof > out.txt; s=$?; "
                                             "sed -n '/^Error -/p' out.txt; rm out.txt; echo \"status $s\"",
                                             "_ostrel", outputs.folder().string(), interruption);
-    EXPECT_EQ(run.output, c.output + "status " + std::to_string(c.status) + "\n");
+    EXPECT_EQ(run.output, (status == 0 ? "" : "Error - Could not open map file 'blink.map' for writing.\n") +
+                              std::string("status ") + std::to_string(status) + "\n");
     EXPECT_TRUE(readFile(outputs.file("blink.cof")) == executable) << "blink.cof differs";
-    EXPECT_TRUE(readFile(outputs.file("blink.map")) == (c.status == 0 ? map : flash)) << "blink.map differs";
+    EXPECT_TRUE(readFile(outputs.file("blink.map")) == c.mapAfter) << "blink.map differs";
+  }
+}
+
+// A signal while standard output is full and its reader reads nothing:
+// nothing the program prints waits with the signals held back, so the
+// signal ends the program there, the banner's write too; the librarian's
+// /x alone holds them while it reads the library.
+TEST(InterruptedRuns, ASignalWhileStandardOutputWaits) {
+  for (const auto& c : {std::make_pair("_ostrel", "blink.lkr /o x.cof"), std::make_pair("vandry", "/x leds.lib")}) {
+    SCOPED_TRACE(std::string(c.first) + " " + c.second);
+    EarlierOutputs outputs;
+    RunResult run = runUnderBash(
+        c.first,
+        std::string("mkfifo full; exec 3<>full; head -c 65536 /dev/zero >&3; \"$0\" ") + c.second + " >&3 & p=$!; "
+            "t=0; w=; until [[ $w == *pipe_write ]] || [ $t -eq 3000 ]; do t=$((t + 1)); sleep 0.01; "
+            "read -r w 2>/dev/null < /proc/$p/wchan; done; kill -TERM $p; "
+            "t=0; while kill -0 $p 2>/dev/null && [ $t -lt 1000 ]; do t=$((t + 1)); sleep 0.01; done; "
+            "kill -0 $p 2>/dev/null && { echo \"still running\"; kill -KILL $p; }; wait $p; echo \"status $?\"; "
+            "exec 3>&-; rm full",
+        outputs.folder());
+    EXPECT_EQ(run.output, killedBy(SIGTERM));
   }
 }
 

@@ -68,6 +68,9 @@ const PipeCase kCases[] = {
     {"quelm", "/q blink.cof main.o", "blink.lst"},
     {"_ostrel", "blink.lkr /q /m out.map /x", "out.map"},
     {"ostrel", "missing.lkr /q", "a.lst"},
+    // An unknown switch before the input: the outputs are the input's.
+    {"quelm", "/q /zz blink.cof", "blink.lst"},
+    {"brask", "/q /zz blink.cof", "blink.hex"},
 };
 
 TEST(NamedPipes, TheReaderGetsWhatARegularFileHolds) {
@@ -206,31 +209,39 @@ TEST(NamedPipes, ASignalClosesThePipe) {
 }
 
 // A signal in the first moments of a run, before the program knows its
-// outputs: it waits until they are known, and the reader of its pipe, open
-// before the program starts, is released as the signal ends the run.
+// outputs (the librarian's /x alone knows them once it has read the
+// library): it waits until they are known, and the reader of its pipe, open
+// before the program starts, is released as the signal ends the run. The
+// same for the link shell whose linker ends before its main, by a signal to
+// the shell or on its own: the shell releases what it handed over.
 TEST(NamedPipes, ASignalInTheFirstMoments) {
+  const std::string killed = "status " + std::to_string(128 + SIGTERM) + "\n";
   const struct {
     const char* program;
     std::string arguments;
     const char* pipe;
+    std::string trap = "OSTREL_TEST_TRAP_EARLY=1";
+    std::string output = "";
   } cases[] = {
       {"_ostrel", "blink.lkr /q /m m.pipe", "m.pipe"},
       {"ostrel", "blink.lkr /q /o e.cof /m m.pipe", "m.pipe"},
       {"quelm", "/q blink.cof", "blink.lst"},
       {"brask", "/q blink.cof", "blink.hex"},
       {"vandry", "/q /x leds.lib led.o", "led.o"},
+      {"vandry", "/q /x leds.lib", "led.o"},
+      {"ostrel", "blink.lkr /q /o e.cof /m m.pipe", "m.pipe", "OSTREL_TEST_TRAP_CHILD=signal-parent"},
+      {"ostrel", "blink.lkr /q /o e.cof /m m.pipe", "m.pipe", "OSTREL_TEST_TRAP_CHILD=exit", "status 1\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
+    SCOPED_TRACE(std::string(c.program) + " " + c.arguments + " " + c.trap);
     PipeFolder piped;
     fs::remove(piped.file(c.pipe));
     FifoReader reader(piped.folder() / c.pipe);
     RunResult run = runUnderBash(c.program,
-                                 "LD_PRELOAD=\"" + temporaryFileTrapLibrary() +
-                                     ":$LD_PRELOAD\" OSTREL_TEST_TRAP_EARLY=1 \"$0\" " + c.arguments +
-                                     "; echo \"status $?\"",
+                                 "LD_PRELOAD=\"" + temporaryFileTrapLibrary() + ":$LD_PRELOAD\" " + c.trap + " \"$0\" " +
+                                     c.arguments + "; echo \"status $?\"",
                                  piped.folder());
-    EXPECT_EQ(run.output, "status " + std::to_string(128 + SIGTERM) + "\n");
+    EXPECT_EQ(run.output, c.output.empty() ? killed : c.output);
     EXPECT_TRUE(reader.hungUp()) << "no writer came and went";
     EXPECT_EQ(reader.received(), "");
   }
@@ -264,7 +275,9 @@ TEST(NamedPipes, ASignalReleasesEveryReader) {
 }
 
 // Memory that runs out ends the run as a fatal error does: its message and
-// summary, status 255, and the reader of its map released.
+// summary, status 255, and the reader of its map released; while the
+// executable is made for its pipe (its code page filled up to 32M words),
+// that pipe is closed before the error map is written to the next.
 TEST(NamedPipes, RunningOutOfMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
@@ -273,16 +286,29 @@ TEST(NamedPipes, RunningOutOfMemory) {
   GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
 #endif
 #endif
-  PipeFolder piped;
-  ASSERT_EQ(::mkfifo(piped.file("m.pipe").c_str(), 0644), 0);
-  const std::set<std::string> before = filesIn(piped.folder());
-  RunResult run = runUnderBash("_ostrel",
-                               "truncate -s 3G big.o; timeout 20 cat m.pipe > got & "
-                               "(ulimit -v 400000; exec \"$0\" blink.lkr big.o /o x.cof /m m.pipe); s=$?; "
-                               "wait $!; echo \"status $s reader $?\"; rm big.o got",
-                               piped.folder());
-  EXPECT_EQ(run.output, banner(Version::linker()) + "Error - Out of memory.\n" + errorsLine(1) + "status 255 reader 0\n");
-  EXPECT_EQ(filesIn(piped.folder()), before) << "a temporary file left?";
+  const struct {
+    const char* setup;
+    const char* limitAndArguments;
+    const char* pipes; // read in turn
+  } cases[] = {
+      {"truncate -s 3G big.o", "400000; exec \"$0\" blink.lkr big.o /o x.cof /m m.pipe", "m.pipe"},
+      {"sed 's/^CODEPAGE NAME=page3 .*/CODEPAGE NAME=page3 START=0x1800 END=0x1FFFFFF FILL=0x3FFF/' blink.lkr > big.lkr",
+       "180000; exec \"$0\" big.lkr /o o.pipe /m m.pipe", "o.pipe m.pipe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limitAndArguments);
+    PipeFolder piped;
+    for (const char* pipe : {"m.pipe", "o.pipe"})
+      ASSERT_EQ(::mkfifo(piped.file(pipe).c_str(), 0644), 0);
+    const std::set<std::string> before = filesIn(piped.folder());
+    RunResult run = runUnderBash("_ostrel",
+                                 std::string(c.setup) + "; timeout 20 cat " + c.pipes + " > got & (ulimit -v " +
+                                     c.limitAndArguments + "); s=$?; wait $!; echo \"status $s reader $?\"; rm -f big.* got",
+                                 piped.folder());
+    EXPECT_EQ(run.output,
+              banner(Version::linker()) + "Error - Out of memory.\n" + errorsLine(1) + "status 255 reader 0\n");
+    EXPECT_EQ(filesIn(piped.folder()), before) << "a temporary file left?";
+  }
 }
 
 // A named pipe given as an input is refused unopened, like every input that

@@ -76,6 +76,20 @@ TEST(OutputClashes, RefusedBeforeAnythingIsWritten) {
       {"ostrel", "ln -s blink.lkr y.hex", "\"$0\" blink.lkr /o y.cof",
        failure(linker, "Could not write hex file 'y.hex': it is './blink.lkr', a file that this run reads."), ""},
       {"ostrel", "ln -s leds.lib y.hxh", "\"$0\" blink.lkr /q /a INHX8S /o y.cof", "", ""},
+      // ... nor the sources that the listing reads, whatever writes them.
+      {"ostrel", "", "\"$0\" blink.lkr /o y.cof /m main.src",
+       failure(linker, "Could not write map file 'main.src': it is 'main.src', a file that this run reads."), ""},
+      {"ostrel", "ln -s main.src y.cof", "\"$0\" blink.lkr /o y.cof",
+       failure(linker, "Could not write output file 'y.cof': it is 'main.src', a file that this run reads."), ""},
+      {"ostrel", "ln -s main.src y.hex", "\"$0\" blink.lkr /o y.cof",
+       failure(linker, "Could not write hex file 'y.hex': it is 'main.src', a file that this run reads."), ""},
+      {"ostrel", "ln -s led.src y.lst", "\"$0\" blink.lkr /o y.cof",
+       failure(linker, "Could not write list file 'y.lst': it is 'led.src', a file that this run reads."), ""},
+      // One of the program's own descriptors open on an input is that input.
+      {"_ostrel", "", "\"$0\" blink.lkr /o /dev/fd/3 3<>main.o",
+       failure(linker, "Could not write output file '/dev/fd/3': it is a file that this run reads."), ""},
+      {"_ostrel", "", "\"$0\" blink.lkr /o y.cof /m /dev/fd/3 3<>flash.o",
+       failure(linker, "Could not write map file '/dev/fd/3': it is a file that this run reads."), ""},
       // The shell, before it starts the linker: its converters would replace
       // the map or the executable.
       {"ostrel", "", "\"$0\" blink.lkr /o out.cof /m out.cod", "",
@@ -92,6 +106,11 @@ TEST(OutputClashes, RefusedBeforeAnythingIsWritten) {
        "Error - Could not write list file 'out.lst': it is also the map file 'out.lst'.\n"},
       {"ostrel", "", "\"$0\" blink.lkr /o out.cof /a INHX8S /m out.hxh", "",
        "Error - Could not write hex file 'out.hxh': it is also the map file 'out.hxh'.\n"},
+      // ... and the converters' files each other's.
+      {"ostrel", "ln -s y.cod y.hex", "\"$0\" blink.lkr /o y.cof", "",
+       "Error - Could not write hex file 'y.hex': it is also the Cod file 'y.cod'.\n"},
+      {"ostrel", "ln -s y.cod y.lst", "\"$0\" blink.lkr /o y.cof", "",
+       "Error - Could not write Cod file 'y.cod': it is also the list file 'y.lst'.\n"},
       {"brask", "cp blink.cof x.hex", "\"$0\" x.hex",
        failure(brask, "Could not write hex file 'x.hex': it is a file that this run reads."), ""},
       {"brask", "ln -s blink.hxl blink.hxh", "\"$0\" /a INHX8S blink.cof",
@@ -163,7 +182,8 @@ TEST(OutputClashes, NoOwnDescriptorIsRead) {
 }
 
 // The shell's map may take a name that its converters leave alone: the
-// listing's under /d, the single HEX file's beside an INHX8S pair.
+// listing's under /d, the single HEX file's beside an INHX8S pair; a map may
+// replace a source where no listing reads it.
 TEST(OutputClashes, TheShellsMapBesideWhatTheConvertersWrite) {
   const std::string executable = readFile(goldenFile("blink", ".cof").string());
   const std::string map = readFile(goldenFile("blink", ".map").string());
@@ -175,6 +195,16 @@ TEST(OutputClashes, TheShellsMapBesideWhatTheConvertersWrite) {
   } cases[] = {
       {"ostrel", "\"$0\" blink.lkr /q /d /o out.cof /m out.lst", "",
        {{"out.cof", executable}, {"out.lst", map}, {"out.cod", kNotCompared}, {"out.hex", kNotCompared}}},
+      // No source is read: the linker alone, or no listing.
+      {"_ostrel", "\"$0\" blink.lkr /q /o out.cof /m main.src && mv main.src out.map", "",
+       {{"out.cof", executable}, {"out.map", map}}},
+      {"ostrel", "\"$0\" blink.lkr /q /d /o out.cof /m main.src && mv main.src out.map", "",
+       {{"out.cof", executable}, {"out.map", map}, {"out.cod", kNotCompared}, {"out.hex", kNotCompared}}},
+      // A variable of the shell's in the user's own environment is no shell's.
+      {"_ostrel", "OSTREL_LATER_OUTPUTS='8:Cod file6:main.o' \"$0\" blink.lkr /q /o out.cof", "",
+       {{"out.cof", executable}}},
+      {"_ostrel", "OSTREL_LATER_OUTPUTS=\"$$:0:8:Cod file6:main.o\" \"$0\" blink.lkr /q /o out.cof", "",
+       {{"out.cof", executable}}},
       {"ostrel", "\"$0\" blink.lkr /q /a INHX8S /o out.cof /m out.hex",
        "",
        {{"out.cof", executable},
@@ -207,29 +237,33 @@ TEST(OutputClashes, ATemporaryFileThatCannotBeMade) {
   const std::string map = readFile(goldenFile("blink", ".map").string());
   const std::string refused = failure(Version::linker(), "Could not open map file 'blink.map' for writing.");
   const struct {
-    int error;
+    std::string trap;
     std::string output;
     std::string mapAfter; // empty: as it was
   } cases[] = {
-      {EACCES, summary(Version::linker(), 0), map},
-      {EPERM, summary(Version::linker(), 0), map},
-      {ENOSPC, refused, ""},
-      {EDQUOT, refused, ""},
-      {EMFILE, refused, ""},
+      {"OSTREL_TEST_TRAP_ERRNO=" + std::to_string(EACCES), summary(Version::linker(), 0), map},
+      {"OSTREL_TEST_TRAP_ERRNO=" + std::to_string(EPERM), summary(Version::linker(), 0), map},
+      {"OSTREL_TEST_TRAP_ERRNO=" + std::to_string(ENOSPC), refused, ""},
+      {"OSTREL_TEST_TRAP_ERRNO=" + std::to_string(EDQUOT), refused, ""},
+      {"OSTREL_TEST_TRAP_ERRNO=" + std::to_string(EMFILE), refused, ""},
+      // Made, but no stream for it: it goes.
+      {"OSTREL_TEST_TRAP_NO_STREAM=1", refused, ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::strerror(c.error));
+    SCOPED_TRACE(c.trap);
     LinkedExample linked("blink");
     writeFile(linked.path(".map"), "an older map");
     RunResult run = runUnderBash("_ostrel", "LD_PRELOAD=\"" + temporaryFileTrapLibrary() +
-                                                ":$LD_PRELOAD\" OSTREL_TEST_TRAP_NAME=blink.map OSTREL_TEST_TRAP_ERRNO=" +
-                                                std::to_string(c.error) + " \"$0\" blink.lkr /m blink.map",
+                                                ":$LD_PRELOAD\" OSTREL_TEST_TRAP_NAME=blink.map " + c.trap +
+                                                " \"$0\" blink.lkr /m blink.map",
                                  linked.folder());
     EXPECT_EQ(run.status, c.mapAfter.empty() ? 1 : 0);
     EXPECT_EQ(run.output, c.output);
     EXPECT_TRUE(readFile(linked.path(".map")) == (c.mapAfter.empty() ? "an older map" : c.mapAfter))
         << "blink.map differs";
     EXPECT_EQ(filesIn(linked.folder()).count("a.out"), 1u);
+    for (const std::string& name : filesIn(linked.folder()))
+      EXPECT_NE(name.rfind(".blink.map.", 0), 0u) << "a temporary file left: " << name;
   }
 }
 

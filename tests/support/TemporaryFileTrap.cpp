@@ -6,12 +6,18 @@
 //   - OSTREL_TEST_TRAP_TAKEN=1: another file takes a name of that pattern
 //     first (it holds "foreign"; its path goes to OSTREL_TEST_TRAP_NOTE), and
 //     SIGTERM is raised just before the file is made.
+// - OSTREL_TEST_TRAP_NO_STREAM=1: no stream can be made (fopencookie fails)
+//   for the temporary files of OSTREL_TEST_TRAP_NAME; the stream's cookie
+//   begins with the descriptor it writes.
 // - OSTREL_TEST_TRAP_REAPED=1: after each wait that reaps a child, SIGTERM is
 //   raised; a signal sent to a child already reaped is written to
 //   OSTREL_TEST_TRAP_NOTE.
 // - OSTREL_TEST_TRAP_EARLY=1: SIGTERM is raised at the program's first
 //   opendir, the record of its starting descriptors in the first moments of
 //   main, before it knows its outputs.
+// - OSTREL_TEST_TRAP_CHILD=exit or signal-parent: the linker ends before its
+//   main: it exits with status 1, or it sends SIGTERM to the program that
+//   started it (the link shell) and waits to be ended.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -41,6 +47,14 @@ __attribute__((constructor)) void findTheRealCalls() {
   gWaitpid = reinterpret_cast<Wait>(dlsym(RTLD_NEXT, "waitpid"));
   gKill = reinterpret_cast<Kill>(dlsym(RTLD_NEXT, "kill"));
   gOpendir = reinterpret_cast<OpenDirectory>(dlsym(RTLD_NEXT, "opendir"));
+  const char* child = getenv("OSTREL_TEST_TRAP_CHILD");
+  if (child == nullptr || strcmp(program_invocation_short_name, "_ostrel") != 0)
+    return;
+  if (strcmp(child, "exit") == 0)
+    _exit(1);
+  gKill(getppid(), SIGTERM);
+  for (;;)
+    pause();
 }
 
 pid_t gReaped[64];
@@ -91,6 +105,22 @@ int makeTemporary(const char* real, char* pattern, int flags) {
 extern "C" int mkostemp(char* pattern, int flags) { return makeTemporary("mkostemp", pattern, flags); }
 
 extern "C" int mkostemp64(char* pattern, int flags) { return makeTemporary("mkostemp64", pattern, flags); }
+
+extern "C" FILE* fopencookie(void* cookie, const char* mode, cookie_io_functions_t functions) {
+  using Open = FILE* (*)(void*, const char*, cookie_io_functions_t);
+  const char* name = getenv("OSTREL_TEST_TRAP_NAME");
+  if (getenv("OSTREL_TEST_TRAP_NO_STREAM") != nullptr && name != nullptr) {
+    char link[64], path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", *static_cast<int*>(cookie));
+    const ssize_t length = readlink(link, path, sizeof path - 1);
+    path[length > 0 ? length : 0] = '\0';
+    if (strstr(path, name) != nullptr) {
+      errno = ENOMEM;
+      return nullptr;
+    }
+  }
+  return reinterpret_cast<Open>(dlsym(RTLD_NEXT, "fopencookie"))(cookie, mode, functions);
+}
 
 extern "C" pid_t waitpid(pid_t child, int* status, int options) {
   pid_t reaped = gWaitpid(child, status, options);
