@@ -7,17 +7,23 @@
 //
 //   bench_program_versions OTHER_BIN_DIR [OBJECTS]
 //
-// For each: the median wall time of each build over 7 runs after a warm-up,
-// the median of their ratios (this build / the other), and each build's peak
-// resident memory. Inputs are made under $TMPDIR/ostrel-bench-versions and
-// removed at the end.
+// OBJECTS (a whole number above 0, 2,000 without it) is how many objects the
+// link takes; the library keeps its 2,000 members. For each: the median wall
+// time of each build over 7 runs after a warm-up, the median of their ratios
+// (this build / the other), and each build's peak resident memory. Inputs are
+// made in a folder of this run's own, $TMPDIR/ostrel-bench-versions-XXXXXX,
+// so that two runs at once never share one, and removed when the benchmark
+// exits, a failed run's exit included (not when a signal ends it).
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <stdlib.h>
 
 #include "CallingObjects.h"
 #include "GeneratedObjects.h"
@@ -30,16 +36,45 @@ using namespace calling;
 
 const int kRuns = 7;
 
+// The folder of this run's inputs, removed when the benchmark exits.
+fs::path gInputs;
+
+void removeInputs() {
+  std::error_code ignored;
+  if (!gInputs.empty())
+    fs::remove_all(gInputs, ignored);
+}
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "failed: %s\n", what.c_str());
+  std::exit(1);
+}
+
 // One run with standard output a pipe that this process reads to its end; a
 // failing run ends the benchmark.
 ChildRun runReadingOutput(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& directory) {
   ChildRun run = runChild(program, arguments, directory, true);
-  if (run.status != 0) {
-    std::fprintf(stderr, "failed: %s in %s\n", program.c_str(), directory.c_str());
-    std::exit(1);
-  }
+  if (run.status != 0)
+    fail(program + " in " + directory);
   return run;
+}
+
+// A folder of this run's own under $TMPDIR (or /tmp).
+fs::path makeInputFolder() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern =
+      (fs::path(base != nullptr && *base != '\0' ? base : "/tmp") / "ostrel-bench-versions-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr)
+    fail("making a folder like " + pattern);
+  return pattern;
+}
+
+// OBJECTS: a whole number above 0, else 0.
+int objectCount(const std::string& text) {
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+    return 0;
+  return std::atoi(text.c_str());
 }
 
 // The two builds in turn, A B A B ..., after a warm-up run of each.
@@ -66,16 +101,16 @@ void compare(const char* what, const std::string& ours, const std::string& their
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: bench_program_versions OTHER_BIN_DIR [OBJECTS]\n");
+  const int objects = argc > 2 ? objectCount(argv[2]) : 2000;
+  if (argc < 2 || argc > 3 || objects <= 0) {
+    std::fprintf(stderr, "usage: bench_program_versions OTHER_BIN_DIR [OBJECTS]\n"
+                         "  OBJECTS: how many objects the link takes, 1 to 999999 (2000 without it)\n");
     return 2;
   }
   const std::string other = argv[1];
-  const int objects = argc > 2 ? std::atoi(argv[2]) : 2000;
-  const char* base = std::getenv("TMPDIR");
-  const fs::path root = fs::path(base != nullptr && *base != '\0' ? base : "/tmp") / "ostrel-bench-versions";
-  fs::remove_all(root);
-  fs::create_directories(root);
+  gInputs = makeInputFolder();
+  std::atexit(removeInputs);
+  const fs::path root = gInputs;
 
   std::vector<std::string> members;
   for (int j = 0; j < kMembers; ++j) {
@@ -105,6 +140,5 @@ int main(int argc, char** argv) {
           other + "/_ostrel", link, root.string());
   compare(("vandry /t, " + std::to_string(kMembers) + " members").c_str(), programDirectory() + "/vandry",
           other + "/vandry", {"/t", "calls.lib"}, root.string());
-  fs::remove_all(root);
   return 0;
 }
