@@ -16,22 +16,22 @@ namespace {
 // failure on the way out, here or later, ends the run at once.
 [[noreturn]] void endOnUncaughtException() {
   static bool ending = false;
-  if (!ending) {
-    ending = true;
+  if (ending)
+    platform::endProgramAtOnce(255);
+  ending = true;
+  try {
+    std::string message = "Internal error.";
     try {
-      std::string message = "Internal error.";
-      try {
-        if (std::exception_ptr thrown = std::current_exception())
-          std::rethrow_exception(thrown);
-      } catch (const std::bad_alloc&) {
-        message = "Out of memory.";
-      } catch (const std::exception& thrown) {
-        message = std::string("Internal error: ") + thrown.what();
-      } catch (...) {
-      }
-      Error::report(Error::error, "main()", message, true);
+      if (std::exception_ptr thrown = std::current_exception())
+        std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc&) {
+      message = "Out of memory.";
+    } catch (const std::exception& thrown) {
+      message = std::string("Internal error: ") + thrown.what();
     } catch (...) {
     }
+    Error::report(Error::error, "main()", message, true);
+  } catch (...) {
   }
   platform::endProgramAtOnce(255);
 }

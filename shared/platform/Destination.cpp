@@ -7,8 +7,6 @@
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -19,12 +17,14 @@ bool gStartingRecorded = false;
 std::vector<int> gStartingDescriptors; // sorted
 
 // Whether the entry lies in the kernel's process file system, where
-// /dev/stdout, /dev/fd/N and /proc/self/fd/N lead. Its links to open files
-// name no file that could be replaced: a pipe's text is "pipe:[N]", and a
-// file's is its name when opened, which may be gone or taken by another.
-bool liesInProcessFiles(const std::string& directory) {
-  struct statfs info;
-  return ::statfs(directory.c_str(), &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
+// /dev/stdout, /dev/fd/N and /proc/self/fd/N lead: on its device. Its links
+// to open files name no file that could be replaced: a pipe's text is
+// "pipe:[N]", and a file's is its name when opened, which may be gone or
+// taken by another.
+bool liesInProcessFiles(const struct stat& entry) {
+  static struct stat processFiles;
+  static const bool found = ::stat("/proc/self", &processFiles) == 0;
+  return found && entry.st_dev == processFiles.st_dev;
 }
 
 bool sameEntry(const struct stat& a, const std::string& name) {
@@ -64,13 +64,10 @@ std::string resolvedName(const std::string& path) {
 }
 
 Destination::Kind kindOf(const struct stat& info) {
-  if (S_ISREG(info.st_mode))
-    return Destination::regularFile;
-  if (S_ISDIR(info.st_mode))
-    return Destination::directory;
-  if (S_ISFIFO(info.st_mode))
-    return Destination::namedPipe;
-  return Destination::device;
+  return S_ISREG(info.st_mode)    ? Destination::regularFile
+         : S_ISDIR(info.st_mode)  ? Destination::directory
+         : S_ISFIFO(info.st_mode) ? Destination::namedPipe
+                                  : Destination::device;
 }
 
 void followLinks(Destination& found) {
@@ -80,10 +77,9 @@ void followLinks(Destination& found) {
       found.kind = errno == ENOENT ? Destination::nothing : Destination::unusable;
       return;
     }
-    const std::string directory = directoryOf(path);
     std::string::size_type slash = path.find_last_of('/');
-    if (liesInProcessFiles(directory)) {
-      found.descriptor = ownDescriptorOf(directory, path.substr(slash == std::string::npos ? 0 : slash + 1));
+    if (liesInProcessFiles(found.info)) {
+      found.descriptor = ownDescriptorOf(directoryOf(path), path.substr(slash == std::string::npos ? 0 : slash + 1));
       // One of the program's own temporary files, say: writing there would
       // mix two outputs in one file.
       found.kind = found.descriptor < 0                        ? Destination::processFile

@@ -30,11 +30,7 @@ void onEndingSignal(int signal) {
     }
   }
   runFiles::endBySignal();
-  struct sigaction fallback;
-  std::memset(&fallback, 0, sizeof fallback);
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  ::sigaction(signal, &fallback, nullptr);
+  ::signal(signal, SIG_DFL);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal);
@@ -103,8 +99,7 @@ bool waitForChild(pid_t child, int& status) {
       break;
     }
   }
-  sigset_t previous;
-  block(previous);
+  Held held;
   gChild = 0;
   while (::waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) {
@@ -112,7 +107,6 @@ bool waitForChild(pid_t child, int& status) {
       break;
     }
   }
-  restore(previous);
   return waited;
 }
 

@@ -21,6 +21,17 @@ void install();
 // two; restore lets them through again.
 void block(sigset_t& previous);
 void restore(const sigset_t& previous);
+// The same for a scope.
+class Held {
+public:
+  Held() { block(cPrevious); }
+  ~Held() { restore(cPrevious); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+
+private:
+  sigset_t cPrevious;
+};
 
 // The child that the program waits for: a signal that ends the program is
 // passed on to it, and the program waits for it to end before it ends itself.

@@ -34,13 +34,10 @@ void readToEnd(int descriptor, std::vector<char>& bytes, std::size_t expected) {
   bytes.resize(filled);
 }
 
-// Opens a regular file for reading, or returns -1. A name that leads to
-// anything else is not opened at all: an open of a named pipe, even one that
-// does not wait, would let a writer blocked on its other end go on. The open
-// still does not wait, and the file opened must be the one found, in case
-// another took its place meanwhile. The run records every file it reads,
-// which no output may replace. One of the program's own descriptors is no
-// input either (/dev/fd/3, /proc/self/fd/1): it may be an output of the run,
+// Opens a regular file for reading, or returns -1. An open of a named pipe,
+// even one that does not wait, would let a writer blocked on its other end
+// go on; the open still does not wait, and the file opened must be the one
+// found. One of the program's own descriptors may be an output of the run,
 // which would grow with every line read from it.
 int openRegularFile(const std::string& name, struct stat& info) {
   struct stat found;

@@ -35,28 +35,23 @@ namespace {
 // signals wait while it is made and recorded as open: a signal then finds it
 // recorded exactly when it is this run's.
 int createTemporary(const std::string& target, std::string& temporary, StreamTarget& written) {
-  std::string::size_type slash = target.find_last_of('/');
-  std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  const std::string pattern = directory + "." + name.substr(0, 200) + ".XXXXXX";
+  const std::string::size_type slash = target.find_last_of('/');
+  const std::string directory = target.substr(0, slash == std::string::npos ? 0 : slash + 1);
+  const std::string pattern = directory + "." + target.substr(directory.size(), 200) + ".XXXXXX";
   std::vector<char> path(pattern.c_str(), pattern.c_str() + pattern.size() + 1);
   static const mode_t umaskNow = [] {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
   }();
-  sigset_t previous;
-  endingSignals::block(previous);
-  int descriptor = ::mkostemp(path.data(), O_CLOEXEC);
-  const int failure = errno;
+  endingSignals::Held held;
+  const int descriptor = ::mkostemp(path.data(), O_CLOEXEC);
   if (descriptor >= 0) {
     temporary = path.data();
     written.descriptor = descriptor;
     runFiles::opened(written, temporary);
     (void)::fchmod(descriptor, 0666 & ~umaskNow);
   }
-  endingSignals::restore(previous);
-  errno = failure;
   return descriptor;
 }
 
@@ -71,11 +66,8 @@ void takeOwnerAndMode(int descriptor, const struct stat& file) {
   (void)::fchmod(descriptor, file.st_mode & 07777);
 }
 
-// A file that this user may not write is not replaced either, though its
-// directory would allow it. Only where the directory refuses the temporary
-// file for lack of permission is a file that may be written written in
-// place (direct); a full disk, a quota or too many open files leave it as it
-// was.
+// Written in place (direct) only where the directory refuses the temporary
+// file for lack of permission.
 int openReplacement(const std::string& target, const struct stat& info, std::string& temporary,
                     StreamTarget& written, bool& direct) {
   if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
@@ -91,9 +83,7 @@ int openReplacement(const std::string& target, const struct stat& info, std::str
   return ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
 }
 
-// A file that another process holds open is opened through the name it was
-// given, which the system resolves to the open file itself, and written in
-// place: truncated where it is a regular file.
+// The name given, which the system resolves to the open file itself.
 int openProcessFile(const std::string& name) {
   int descriptor = openForWriting(name);
   struct stat info;
@@ -105,13 +95,10 @@ int openProcessFile(const std::string& name) {
   return descriptor;
 }
 
-// One of the program's own descriptors is written through a duplicate of it,
-// never through a new open: a new open of a regular file would start at its
-// beginning, beside the descriptor that the program's own messages go
-// through, and would write what that descriptor may not. What the program
-// has buffered for it goes first, then the output at the descriptor's
-// position, as it would into a pipe; the shell's '>' has truncated already,
-// '>>' appends. The descriptor itself stays open.
+// Never a new open: one of a regular file would start at its beginning,
+// beside the descriptor that the program's own messages go through, and
+// would write what that descriptor may not. The shell's '>' has truncated
+// already, '>>' appends.
 int duplicateOwnDescriptor(int descriptor) {
   int access = ::fcntl(descriptor, F_GETFL);
   if (access < 0 || ((access & O_ACCMODE) != O_WRONLY && (access & O_ACCMODE) != O_RDWR))

@@ -10,15 +10,13 @@
 
 namespace platform {
 
-// An output file, opened where its name leads when it is opened (looked up
-// again, and refused where it now leads to a file that the run reads; the
-// run's outputs declared before it and not written are opened and closed
-// first), and written through one stream, file(). Written
-// through a temporary file beside the target, renamed over it only when every
-// write and the close succeeded, so that a failed run never leaves a
-// half-written file in place of a good one; the replacement keeps the
-// permission bits of the file it replaces, and its owner and group where this
-// process may set them. Besides:
+// An output file, opened where its name leads when it is opened (see
+// runFiles::opening), and written through one stream, file(), into a
+// temporary file beside the target, renamed over it only when every write
+// and the close succeeded, so that a failed run never leaves a half-written
+// file in place of a good one; the replacement keeps the permission bits of
+// the file it replaces, and its owner and group where this process may set
+// them. Besides:
 // - a target that exists and that this user may not write is not opened;
 // - a symbolic link is followed: the file it names is replaced, the temporary
 //   file lies beside that file, and the link stays;

@@ -93,13 +93,6 @@ void flushStandardStreams() {
 
 namespace runFiles {
 
-void holdSignalsUntilDeclared() {
-  if (gHolding)
-    return;
-  endingSignals::block(gBeforeHold);
-  gHolding = gStandardOutput.holding = gStandardError.holding = true;
-}
-
 // A signal held back ends the run here, its outputs known; what was printed
 // meanwhile goes out after it, as a write that may wait.
 void letSignalsThrough() {
@@ -115,7 +108,10 @@ void letSignalsThrough() {
 } // namespace runFiles
 
 void startProgram() {
-  runFiles::holdSignalsUntilDeclared();
+  if (!gHolding) {
+    endingSignals::block(gBeforeHold);
+    gHolding = gStandardOutput.holding = gStandardError.holding = true;
+  }
   recordStartingDescriptors();
   occupyClosedStandardDescriptors();
   endingSignals::install();
@@ -143,8 +139,6 @@ void endProgram(int status) {
   }
   std::exit(status);
 }
-
-void closeOpenOutputs() { runFiles::closeOpenOutputs(); }
 
 void endProgramAtOnce(int status) {
   runFiles::endBySignal();

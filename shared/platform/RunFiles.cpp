@@ -1,5 +1,6 @@
 #include "RunFiles.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include "EndingSignals.h"
+#include "Process.h"
 #include "RunFilesInternal.h"
 
 namespace platform {
@@ -66,19 +68,6 @@ Run& gRun = *new Run;
 
 const char* const kPassedOnVariable = "OSTREL_LATER_OUTPUTS";
 
-// Changes to the lists that a signal handler reads are made with the ending
-// signals waiting.
-class SignalsWait {
-public:
-  SignalsWait() { endingSignals::block(cPrevious); }
-  ~SignalsWait() { endingSignals::restore(cPrevious); }
-  SignalsWait(const SignalsWait&) = delete;
-  SignalsWait& operator=(const SignalsWait&) = delete;
-
-private:
-  sigset_t cPrevious;
-};
-
 void noteRelease(Pipe& pipe) { pipe.toRelease = pipe.pending > 0 || pipe.handed > 0 || pipe.held >= 0 ? 1 : 0; }
 
 int pipeIndexOf(const std::string& identity) {
@@ -109,8 +98,7 @@ void closeHeld(Pipe& pipe) {
 // of the last descriptor: one is kept while another output to the pipe is to
 // come.
 int takePipe(Pipe& pipe) {
-  int descriptor =
-      pipe.held >= 0 ? ::fcntl(pipe.held, F_DUPFD_CLOEXEC, 0) : openForWriting(pipe.path);
+  int descriptor = pipe.held >= 0 ? ::fcntl(pipe.held, F_DUPFD_CLOEXEC, 0) : openForWriting(pipe.path);
   if (pipe.pending > 0)
     --pipe.pending;
   if (descriptor >= 0 && pipe.pending > 0 && pipe.held < 0)
@@ -164,10 +152,7 @@ void declare(const Output& output, Declared::State state) {
   if (destination.kind == Destination::namedPipe && state == Declared::waiting) {
     declared.pipe = pipeIndexOf(destination.identity);
     if (declared.pipe < 0) {
-      Pipe pipe;
-      pipe.identity = destination.identity;
-      pipe.path = destination.path;
-      gRun.pipes.push_back(pipe);
+      gRun.pipes.push_back(Pipe{destination.identity, destination.path});
       declared.pipe = static_cast<int>(gRun.pipes.size()) - 1;
     }
     Pipe& pipe = gRun.pipes[static_cast<std::size_t>(declared.pipe)];
@@ -210,22 +195,18 @@ std::string encodePassedOn(const std::vector<Output>& outputs, bool sourcesRead)
 }
 
 std::vector<Output> decodePassedOn(const std::string& text) {
-  std::vector<Output> outputs;
-  std::size_t at = 0;
-  std::string parts[2];
-  for (;;) {
-    for (std::string& part : parts) {
-      std::size_t colon = text.find(':', at);
-      if (colon == std::string::npos || colon == at || colon - at > 9)
-        return outputs;
-      const std::size_t length = std::strtoul(text.substr(at, colon - at).c_str(), nullptr, 10);
-      if (length > text.size() - colon - 1)
-        return outputs;
-      part = text.substr(colon + 1, length);
-      at = colon + 1 + length;
-    }
-    outputs.push_back({parts[0], parts[1]});
+  std::vector<std::string> parts;
+  for (std::size_t at = 0, colon; (colon = text.find(':', at)) != std::string::npos && colon > at && colon - at < 10;) {
+    const std::size_t length = std::strtoul(text.substr(at, colon - at).c_str(), nullptr, 10);
+    if (length > text.size() - colon - 1)
+      break;
+    parts.push_back(text.substr(colon + 1, length));
+    at = colon + 1 + length;
   }
+  std::vector<Output> outputs;
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
+    outputs.push_back({parts[i], parts[i + 1]});
+  return outputs;
 }
 
 } // namespace
@@ -233,27 +214,13 @@ std::vector<Output> decodePassedOn(const std::string& text) {
 namespace runFiles {
 
 void start() {
-  SignalsWait wait;
+  endingSignals::Held wait;
+  endBySignal();
   closeOpenOutputs();
-  for (Pipe& pipe : gRun.pipes) {
-    if (pipe.toRelease)
-      releaseWithoutWaiting(pipe.path.c_str());
+  for (Pipe& pipe : gRun.pipes)
     closeHeld(pipe);
-  }
   gRun = Run();
   gRun.started = true;
-}
-
-void closeOpenOutputs() {
-  SignalsWait wait;
-  for (OpenOutput& output : gRun.open) {
-    if (output.target->descriptor >= 0)
-      ::close(output.target->descriptor);
-    output.target->descriptor = -1;
-    if (!output.temporary.empty())
-      ::unlink(output.temporary.c_str());
-  }
-  gRun.open.clear();
 }
 
 void end() {
@@ -266,14 +233,12 @@ void end() {
 }
 
 void endBySignal() {
-  const OpenOutput* open = gRun.open.data();
-  for (std::size_t i = 0, count = gRun.open.size(); i < count; ++i)
-    if (!open[i].temporary.empty())
-      ::unlink(open[i].temporary.c_str());
-  const Pipe* pipes = gRun.pipes.data();
-  for (std::size_t i = 0, count = gRun.pipes.size(); i < count; ++i)
-    if (pipes[i].toRelease)
-      releaseWithoutWaiting(pipes[i].path.c_str());
+  for (const OpenOutput& output : gRun.open)
+    if (!output.temporary.empty())
+      ::unlink(output.temporary.c_str());
+  for (const Pipe& pipe : gRun.pipes)
+    if (pipe.toRelease)
+      releaseWithoutWaiting(pipe.path.c_str());
 }
 
 Destination opening(const std::string& name) {
@@ -315,36 +280,33 @@ Destination opening(const std::string& name) {
 }
 
 int openNamedPipe(const Destination& destination) {
-  int index = gRun.started ? pipeIndexOf(destination.identity) : -1;
-  if (index < 0)
-    return openForWriting(destination.path);
-  return takePipe(gRun.pipes[static_cast<std::size_t>(index)]);
+  const int index = gRun.started ? pipeIndexOf(destination.identity) : -1;
+  return index < 0 ? openForWriting(destination.path) : takePipe(gRun.pipes[static_cast<std::size_t>(index)]);
 }
 
 void opened(StreamTarget& target, const std::string& temporary) {
-  SignalsWait wait;
+  endingSignals::Held wait;
   gRun.open.push_back({&target, temporary});
 }
 
 void closed(const StreamTarget& target) {
-  SignalsWait wait;
-  for (auto output = gRun.open.begin(); output != gRun.open.end(); ++output)
-    if (output->target == &target) {
-      gRun.open.erase(output);
-      return;
-    }
+  endingSignals::Held wait;
+  auto found = std::find_if(gRun.open.begin(), gRun.open.end(),
+                            [&target](const OpenOutput& output) { return output.target == &target; });
+  if (found != gRun.open.end())
+    gRun.open.erase(found);
 }
 
-void noteInput(const struct stat& info, const std::string& name) {
+void noteInput(const struct stat& info, const std::string& name, bool readLater) {
   if (gRun.started)
-    gRun.inputs.emplace(identityOf(info), Input{name, false});
+    gRun.inputs.emplace(identityOf(info), Input{name, readLater});
 }
 
 } // namespace runFiles
 
 void RunFiles::declareOutputs(const std::vector<Output>& outputs) {
   {
-    SignalsWait wait;
+    endingSignals::Held wait;
     for (const Output& output : outputs)
       declare(output, Declared::waiting);
   }
@@ -352,7 +314,7 @@ void RunFiles::declareOutputs(const std::vector<Output>& outputs) {
 }
 
 void RunFiles::handOver(const std::vector<Output>& outputs) {
-  SignalsWait wait;
+  endingSignals::Held wait;
   std::vector<int> touched;
   for (const Output& output : outputs) {
     const std::size_t index = findDeclared(output.name, Declared::waiting, gRun.firstWaiting);
@@ -377,7 +339,7 @@ void RunFiles::handOver(const std::vector<Output>& outputs) {
 }
 
 void RunFiles::takeBack(const std::vector<Output>& outputs, ChildEnd how) {
-  SignalsWait wait;
+  endingSignals::Held wait;
   for (const Output& output : outputs) {
     const std::size_t index = findDeclared(output.name, Declared::handedOver);
     if (index == gRun.outputs.size())
@@ -416,18 +378,17 @@ bool RunFiles::declareOutputsPassedOn() {
   if (text == nullptr || std::string(text).compare(0, parent.size(), parent) != 0 ||
       std::strlen(text) < parent.size() + 2 || text[parent.size() + 1] != ':')
     return false;
-  SignalsWait wait;
+  endingSignals::Held wait;
   for (const Output& output : decodePassedOn(text + parent.size() + 2))
     declare(output, Declared::anotherProgramsOutput);
   return text[parent.size()] == '1';
 }
 
 void RunFiles::findInputs(const std::vector<std::string>& names, bool readLater) {
-  for (const std::string& name : names) {
-    struct stat info;
-    if (gRun.started && ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-      gRun.inputs.emplace(identityOf(info), Input{name, readLater});
-  }
+  struct stat info;
+  for (const std::string& name : names)
+    if (::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+      runFiles::noteInput(info, name, readLater);
 }
 
 bool RunFiles::isInput(const std::string& name) { return inputAt(findDestination(name)) != nullptr; }
@@ -453,6 +414,18 @@ std::string RunFiles::refusal() {
         return refused + "it is also the " + gRun.outputs[j].output.kind + " '" + gRun.outputs[j].output.name + "'.";
   }
   return std::string();
+}
+
+void closeOpenOutputs() {
+  endingSignals::Held wait;
+  for (OpenOutput& output : gRun.open) {
+    if (output.target->descriptor >= 0)
+      ::close(output.target->descriptor);
+    output.target->descriptor = -1;
+    if (!output.temporary.empty())
+      ::unlink(output.temporary.c_str());
+  }
+  gRun.open.clear();
 }
 
 bool isStream(const std::string& name) { return findDestination(name).isStream(); }

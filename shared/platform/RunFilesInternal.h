@@ -23,10 +23,6 @@ namespace runFiles {
 // every input file opened is recorded. Until a run starts, nothing is
 // recorded (unit tests).
 void start();
-// The way out: every output still open is closed and its temporary file
-// removed, before any other output is opened (a reader reads the outputs in
-// turn).
-void closeOpenOutputs();
 // The end of the run: the open outputs closed, then every declared output
 // not yet written opened and closed in its order, a named pipe waiting for
 // its reader; pipes still held are closed.
@@ -35,11 +31,10 @@ void end();
 // is opened only where a reader waits already.
 void endBySignal();
 
-// The ending signals wait from the program's start until its outputs are
-// declared, so that a signal never finds the run without them. Nothing that
-// can wait is done meanwhile: what the program prints is kept until they
-// are let through (Program.cpp).
-void holdSignalsUntilDeclared();
+// The ending signals wait from the program's start (startProgram) until its
+// outputs are declared, so that a signal never finds the run without them.
+// Nothing that can wait is done meanwhile: what the program prints is kept
+// until they are let through (Program.cpp).
 void letSignalsThrough();
 
 // An output about to be opened: every declared output before it that the
@@ -57,7 +52,7 @@ int openNamedPipe(const Destination& pipe);
 void opened(StreamTarget& target, const std::string& temporary);
 void closed(const StreamTarget& target);
 
-void noteInput(const struct stat& info, const std::string& name);
+void noteInput(const struct stat& info, const std::string& name, bool readLater = false);
 
 } // namespace runFiles
 } // namespace platform

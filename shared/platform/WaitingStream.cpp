@@ -56,9 +56,7 @@ std::size_t writeAll(int descriptor, const void* bytes, std::size_t count) {
 
 void letGo(StreamTarget& target) {
   target.holding = false;
-  const std::size_t written = target.descriptor >= 0 ? writeAll(target.descriptor, target.held.data(), target.held.size()) : 0;
-  target.reached += written;
-  target.failed = target.failed || written < target.held.size();
+  writeToTarget(&target, target.held.data(), target.held.size());
   target.held.clear();
 }
 
