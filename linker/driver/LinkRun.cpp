@@ -1,5 +1,9 @@
 #include "Linker.h"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "MapFile.h"
 #include "RunFiles.h"
 
@@ -66,12 +70,16 @@ bool Linker::run(std::string& err) {
 namespace {
 
 // The names of the ".file" records of an object, which the listing of an
-// executable made from it reads as its sources.
+// executable made from it reads as its sources. A name missing from the
+// string table is reported where the link reads it, in its place among the
+// link's reports.
 void addSourceNames(const Coff& coff, std::vector<std::string>& names) {
-  for (std::size_t i = 0; i + 1 < coff.cSymTbl.size(); ++i)
+  std::string_view symbol, source;
+  for (std::size_t i = 0; i + 1 < coff.cSymTbl.size() && i + 1 < coff.cAuxType.size(); ++i)
     if (coff.cAuxType[i] == AUX_NONE && coff.cAuxType[i + 1] == AUX_FILE &&
-        Coff::getName(coff.cSymTbl[i], coff.cStrTbl) == ".file")
-      names.push_back(Coff::getName(auxAs<aux_file>(coff.cSymTbl[i + 1]), coff.cStrTbl));
+        Coff::findName(coff.cSymTbl[i], coff.cStrTbl, symbol) && symbol == ".file" &&
+        Coff::findName(auxAs<aux_file>(coff.cSymTbl[i + 1]), coff.cStrTbl, source))
+      names.emplace_back(source);
 }
 
 } // namespace

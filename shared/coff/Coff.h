@@ -42,6 +42,7 @@ public:
   // copy and without the fatal report: false when the table lacks it.
   static bool findName(const scnhdr& hdr, const std::map<int, std::string>& strTbl, std::string_view& name);
   static bool findName(const syment& sym, const std::map<int, std::string>& strTbl, std::string_view& name);
+  static bool findName(const aux_file& aux, const std::map<int, std::string>& strTbl, std::string_view& name);
   // A name of more than 8 characters must already be in the table; the
   // lowest offset of an equal string is stored.
   static void setName(scnhdr& hdr, const std::map<int, std::string>& strTbl, const std::string& name);

@@ -99,11 +99,18 @@ std::string Coff::getName(const syment& sym, const std::map<int, std::string>& s
   return std::string(name);
 }
 
+bool Coff::findName(const aux_file& aux, const std::map<int, std::string>& strTbl, std::string_view& name) {
+  const std::string* found = lookUp(aux.x_offset, strTbl);
+  if (found != nullptr)
+    name = *found;
+  return found != nullptr;
+}
+
 std::string Coff::getName(const aux_file& aux, const std::map<int, std::string>& strTbl) {
-  const std::string* name = lookUp(aux.x_offset, strTbl);
-  if (name == nullptr)
+  std::string_view name;
+  if (!findName(aux, strTbl, name))
     fatal("Coff::getName()", "Unable to find aux_file name in string table.");
-  return *name;
+  return std::string(name);
 }
 
 namespace {

@@ -266,4 +266,25 @@ TEST(LinkRun, ExecutableNamedByTheOutputSwitch) {
   EXPECT_FALSE(dir.exists("a.out"));
 }
 
+// Under the link shell the check of the outputs looks for the sources of the
+// listing, without a report of its own: a ".file" name missing from an
+// object's string table is no source, and the link goes on to report what
+// it reports alone (here the processors, before it comes to the names).
+TEST(LinkRun, AFileNameMissingFromItsTableIsNoSourceOfTheListing) {
+  LinkDirectory dir;
+  CoffBuilder damaged = objectFor(kCore14Code);
+  damaged.addSection({".code", STYP_TEXT, std::string(4, '\0')});
+  damaged.addSymbol({".file", 0, N_DEBUG, 0, C_FILE, {CoffBuilder::raw(std::string("\x63\0\0\0", 4))}});
+  dir.writeObject("a.o", damaged);
+  dir.writeObject("b.o", objectFor(kCore12Code));
+  dir.write("x.lkr", "CODEPAGE NAME=page START=0x0 END=0x7FF\n");
+  const std::string processors = "Error - processor types do not agree across all input files.\n";
+  for (const char* program : {"_ostrel", "ostrel"}) {
+    SCOPED_TRACE(program);
+    RunResult run = runProgram(binDirectory() + "/" + program, {"x.lkr", "a.o", "b.o", "/o", "x.cof"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find(processors), std::string::npos) << run.output;
+  }
+}
+
 } // namespace
