@@ -59,7 +59,9 @@ struct Run {
   std::map<std::string, Input> inputs; // by identity
   std::vector<Declared> outputs;       // in the order written
   std::size_t firstWaiting = 0;        // no output before it waits
-  std::vector<Pipe> pipes;             // in the order declared
+  std::size_t opening = 0;             // the output opened last, or outputs.size()
+  std::map<std::string, std::string> files; // each output's file, declared or made: its output's identity
+  std::vector<Pipe> pipes; // in the order declared
   std::vector<OpenOutput> open;
 };
 
@@ -149,6 +151,8 @@ void declare(const Output& output, Declared::State state) {
   declared.state = state;
   const Destination destination = findDestination(output.name);
   declared.identity = destination.identity;
+  if (destination.isFile())
+    gRun.files.emplace(destination.identity, destination.identity);
   if (destination.kind == Destination::namedPipe && state == Declared::waiting) {
     declared.pipe = pipeIndexOf(destination.identity);
     if (declared.pipe < 0) {
@@ -169,19 +173,6 @@ const Input* inputAt(const Destination& destination) {
     return nullptr;
   auto found = gRun.inputs.find(destination.identity);
   return found == gRun.inputs.end() ? nullptr : &found->second;
-}
-
-// Whether now, where the output at index leads since it was declared, is
-// another output of the run. Outputs declared as one file (members of one
-// name) are written in turn.
-bool isAnotherOutput(const Destination& now, std::size_t index) {
-  if (!now.isFile())
-    return false;
-  for (std::size_t other = 0; other < gRun.outputs.size(); ++other)
-    if (gRun.outputs[other].identity != gRun.outputs[index].identity &&
-        findDestination(gRun.outputs[other].output.name).identity == now.identity)
-      return true;
-  return false;
 }
 
 // Tied to the program that sets it: its process number first, so that the
@@ -243,6 +234,7 @@ void endBySignal() {
 
 Destination opening(const std::string& name) {
   Destination now = findDestination(name);
+  gRun.opening = gRun.outputs.size();
   if (!gRun.started)
     return now;
   // Outputs are opened in their order, most often the next one waiting:
@@ -261,6 +253,7 @@ Destination opening(const std::string& name) {
       passOver(outputs[earlier]);
   Declared* output = &outputs[index];
   output->state = Declared::written;
+  gRun.opening = index;
   while (gRun.firstWaiting < outputs.size() && outputs[gRun.firstWaiting].state != Declared::waiting)
     ++gRun.firstWaiting;
   // A pipe removed or replaced since it was declared has no output of this
@@ -271,10 +264,13 @@ Destination opening(const std::string& name) {
       closeHeld(pipe);
     noteRelease(pipe);
   }
-  // A file put in its place since may be one that the run reads, or another
-  // of its outputs. The one it led to when declared was checked then, or is
-  // replaced by design (the librarian's library).
-  if (now.identity != output->identity && (inputAt(now) != nullptr || isAnotherOutput(now, index)))
+  // A file put in its place since may be one that the run reads, or the file
+  // of another output (not of one declared as the same file: members of one
+  // name are written in turn). The one it led to when declared was checked
+  // then, or is replaced by design (the librarian's library).
+  auto file = gRun.files.find(now.identity);
+  if (now.identity != output->identity &&
+      (inputAt(now) != nullptr || (now.isFile() && file != gRun.files.end() && file->second != output->identity)))
     now.kind = Destination::unusable;
   return now;
 }
@@ -285,6 +281,9 @@ int openNamedPipe(const Destination& destination) {
 }
 
 void opened(StreamTarget& target, const std::string& temporary) {
+  struct stat made;
+  if (gRun.opening < gRun.outputs.size() && ::fstat(target.descriptor, &made) == 0 && S_ISREG(made.st_mode))
+    gRun.files[identityOf(made)] = gRun.outputs[gRun.opening].identity;
   endingSignals::Held wait;
   gRun.open.push_back({&target, temporary});
 }
