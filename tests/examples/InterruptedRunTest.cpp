@@ -135,7 +135,9 @@ TEST(InterruptedRuns, ASignalWhileStandardOutputWaits) {
     EarlierOutputs outputs;
     RunResult run = runUnderBash(
         c.first,
-        std::string("mkfifo full; exec 3<>full; head -c 65536 /dev/zero >&3; \"$0\" ") + c.second + " >&3 & p=$!; "
+        // The pipe filled whatever its size: dd writes until it would wait.
+        std::string("mkfifo full; exec 3<>full; dd if=/dev/zero of=full oflag=nonblock bs=4096 2>/dev/null; ") +
+            "\"$0\" " + c.second + " >&3 & p=$!; "
             "t=0; w=; until [[ $w == *pipe_write ]] || [ $t -eq 3000 ]; do t=$((t + 1)); sleep 0.01; "
             "read -r w 2>/dev/null < /proc/$p/wchan; done; kill -TERM $p; "
             "t=0; while kill -0 $p 2>/dev/null && [ $t -lt 1000 ]; do t=$((t + 1)); sleep 0.01; done; "

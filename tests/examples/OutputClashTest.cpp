@@ -76,6 +76,10 @@ TEST(OutputClashes, RefusedBeforeAnythingIsWritten) {
       {"ostrel", "ln -s blink.lkr y.hex", "\"$0\" blink.lkr /o y.cof",
        failure(linker, "Could not write hex file 'y.hex': it is './blink.lkr', a file that this run reads."), ""},
       {"ostrel", "ln -s leds.lib y.hxh", "\"$0\" blink.lkr /q /a INHX8S /o y.cof", "", ""},
+      // The variable counts only from the linker's parent (here bash, which
+      // runs it as a child of its own before the "&& true").
+      {"_ostrel", "", "OSTREL_LATER_OUTPUTS=\"$$:0:8:Cod file6:main.o\" \"$0\" blink.lkr /o x.cof && true",
+       failure(linker, "Could not write Cod file 'main.o': it is './main.o', a file that this run reads."), ""},
       // ... nor the sources that the listing reads, whatever writes them.
       {"ostrel", "", "\"$0\" blink.lkr /o y.cof /m main.src",
        failure(linker, "Could not write map file 'main.src': it is 'main.src', a file that this run reads."), ""},
@@ -203,7 +207,9 @@ TEST(OutputClashes, TheShellsMapBesideWhatTheConvertersWrite) {
       // A variable of the shell's in the user's own environment is no shell's.
       {"_ostrel", "OSTREL_LATER_OUTPUTS='8:Cod file6:main.o' \"$0\" blink.lkr /q /o out.cof", "",
        {{"out.cof", executable}}},
-      {"_ostrel", "OSTREL_LATER_OUTPUTS=\"$$:0:8:Cod file6:main.o\" \"$0\" blink.lkr /q /o out.cof", "",
+      // One that names another program than the linker's parent (bash,
+      // which runs it as a child of its own before the "&& true").
+      {"_ostrel", "OSTREL_LATER_OUTPUTS=\"$PPID:0:8:Cod file6:main.o\" \"$0\" blink.lkr /q /o out.cof && true", "",
        {{"out.cof", executable}}},
       {"ostrel", "\"$0\" blink.lkr /q /a INHX8S /o out.cof /m out.hex",
        "",
