@@ -6,7 +6,7 @@
 #include "BraskCommandLine.h"
 #include "Coff.h"
 #include "Error.h"
-#include "Process.h"
+#include "Program.h"
 #include "ProgramStart.h"
 #include "RunFiles.h"
 #include "Version.h"

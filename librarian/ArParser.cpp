@@ -9,7 +9,7 @@
 #include "FileInfo.h"
 #include "StringHelpers.h"
 #include "NoCase.h"
-#include "Process.h"
+#include "Program.h"
 #include "RunFiles.h"
 
 namespace {

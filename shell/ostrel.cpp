@@ -8,7 +8,7 @@
 #include "ChildProgram.h"
 #include "CommandLine.h"
 #include "ConverterTail.h"
-#include "Process.h"
+#include "Program.h"
 #include "ProgramStart.h"
 #include "RunFiles.h"
 

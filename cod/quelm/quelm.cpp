@@ -6,7 +6,7 @@
 #include "Coff.h"
 #include "Coff2Cod.h"
 #include "Error.h"
-#include "Process.h"
+#include "Program.h"
 #include "ProgramStart.h"
 #include "QuelmCommandLine.h"
 #include "RunFiles.h"

@@ -8,7 +8,7 @@
 #include "Error.h"
 #include "FileInfo.h"
 #include "NoCase.h"
-#include "Process.h"
+#include "Program.h"
 #include "StringHelpers.h"
 
 void Parser::reject(const std::string& message) { throw Rejection{message, false}; }

@@ -2,7 +2,8 @@
 
 #include <iostream>
 
-#include "Process.h"
+#include "Program.h"
+#include "RunFiles.h"
 
 int Error::cErrors = 0;
 int Error::cWarnings = 0;

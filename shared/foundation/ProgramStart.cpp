@@ -6,7 +6,7 @@
 
 #include "CommandLine.h"
 #include "Error.h"
-#include "Process.h"
+#include "Program.h"
 #include "Version.h"
 
 namespace {

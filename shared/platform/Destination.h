@@ -43,6 +43,9 @@ struct Destination {
   bool isFile() const {
     return kind == regularFile || kind == nothing || (kind == processFile && S_ISREG(info.st_mode));
   }
+  // One of the program's own descriptors open on a file is that file to the
+  // inputs and to an output that replaces it.
+  bool onFile() const { return isFile() || (kind == ownDescriptor && !identity.empty()); }
 };
 
 // Follows the links of name to what they lead to. A link's text that is

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "EndingSignals.h"
+#include "Program.h"
 #include "RunFilesInternal.h"
 
 namespace platform {

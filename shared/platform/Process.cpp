@@ -2,12 +2,12 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "EndingSignals.h"
+#include "Program.h"
 
 extern char** environ;
 
@@ -32,7 +32,7 @@ int runProgram(const std::string& path, const std::vector<std::string>& argument
   for (const std::string& argument : arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  std::fflush(stdout);
+  flushStandardStreams();
   // Inherited as ignored, SIGCHLD would have the system reap the child
   // before the wait could take its status.
   ::signal(SIGCHLD, SIG_DFL);

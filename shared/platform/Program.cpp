@@ -1,4 +1,4 @@
-#include "Process.h"
+#include "Program.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -17,8 +17,10 @@ namespace platform {
 
 namespace {
 
-StreamTarget gStandardOutput;
-StreamTarget gStandardError;
+// Never destroyed: the C library flushes stdout after every static object
+// is gone.
+StreamTarget& gStandardOutput = *new StreamTarget;
+StreamTarget& gStandardError = *new StreamTarget;
 bool gHolding = false;
 sigset_t gBeforeHold;
 
@@ -84,14 +86,13 @@ void occupyClosedStandardDescriptors() {
 
 } // namespace
 
-void flushStandardStreams() {
+bool flushStandardStreams() {
   std::cout.flush();
   std::cerr.flush();
-  std::fflush(stdout);
+  const bool flushed = std::fflush(stdout) == 0;
   std::fflush(stderr);
+  return flushed;
 }
-
-namespace runFiles {
 
 // A signal held back ends the run here, its outputs known; what was printed
 // meanwhile goes out after it, as a write that may wait.
@@ -104,8 +105,6 @@ void letSignalsThrough() {
   letGo(gStandardOutput);
   letGo(gStandardError);
 }
-
-} // namespace runFiles
 
 void startProgram() {
   if (!gHolding) {
@@ -128,9 +127,8 @@ void startRun() {
 void endProgram(int status) {
   // A signal that came while the outputs were still unknown ends the
   // program now, by that signal.
-  runFiles::letSignalsThrough();
-  std::cout.flush();
-  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) || gStandardOutput.failed;
+  letSignalsThrough();
+  const bool failed = !flushStandardStreams() || std::ferror(stdout) || gStandardOutput.failed;
   runFiles::end();
   if (failed) {
     std::fputs("Error - Could not write standard output.\n", stderr);

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "EndingSignals.h"
-#include "Process.h"
+#include "Program.h"
 #include "RunFilesInternal.h"
 
 namespace platform {
@@ -151,7 +151,7 @@ void declare(const Output& output, Declared::State state) {
   declared.state = state;
   const Destination destination = findDestination(output.name);
   declared.identity = destination.identity;
-  if (destination.isFile())
+  if (destination.onFile())
     gRun.files.emplace(destination.identity, destination.identity);
   if (destination.kind == Destination::namedPipe && state == Declared::waiting) {
     declared.pipe = pipeIndexOf(destination.identity);
@@ -166,10 +166,8 @@ void declare(const Output& output, Declared::State state) {
   gRun.outputs.push_back(declared);
 }
 
-// One of the program's own descriptors open on a file that it reads is that
-// file.
 const Input* inputAt(const Destination& destination) {
-  if (!destination.isFile() && destination.kind != Destination::ownDescriptor)
+  if (!destination.onFile())
     return nullptr;
   auto found = gRun.inputs.find(destination.identity);
   return found == gRun.inputs.end() ? nullptr : &found->second;
@@ -270,7 +268,7 @@ Destination opening(const std::string& name) {
   // then, or is replaced by design (the librarian's library).
   auto file = gRun.files.find(now.identity);
   if (now.identity != output->identity &&
-      (inputAt(now) != nullptr || (now.isFile() && file != gRun.files.end() && file->second != output->identity)))
+      (inputAt(now) != nullptr || (now.onFile() && file != gRun.files.end() && file->second != output->identity)))
     now.kind = Destination::unusable;
   return now;
 }
@@ -309,7 +307,7 @@ void RunFiles::declareOutputs(const std::vector<Output>& outputs) {
     for (const Output& output : outputs)
       declare(output, Declared::waiting);
   }
-  runFiles::letSignalsThrough();
+  letSignalsThrough();
 }
 
 void RunFiles::handOver(const std::vector<Output>& outputs) {
@@ -362,6 +360,12 @@ void RunFiles::takeBack(const std::vector<Output>& outputs, ChildEnd how) {
       closeHeld(pipe);
     noteRelease(pipe);
   }
+  // Its readers may wait at its outputs for ever: the run ends as on a signal
+  // of its own, and no output is waited for any more.
+  if (how == childEndedBySignal) {
+    runFiles::endBySignal();
+    gRun.firstWaiting = gRun.outputs.size();
+  }
 }
 
 void RunFiles::passOutputsOn(const std::vector<Output>& outputs, bool sourcesRead) {
@@ -406,10 +410,12 @@ std::string RunFiles::refusal() {
              (output.state == Declared::anotherProgramsOutput || input->readLater ? "it is '" + input->name + "', "
                                                                                    : "it is ") +
              "a file that this run reads.";
-    if (!found[i].isFile())
+    // Two descriptors write through to their file in turn; one output
+    // replacing it would take the other's bytes with it.
+    if (!found[i].onFile())
       continue;
     for (std::size_t j = 0; j < i; ++j)
-      if (found[j].isFile() && found[j].identity == found[i].identity)
+      if (found[j].onFile() && (found[i].isFile() || found[j].isFile()) && found[j].identity == found[i].identity)
         return refused + "it is also the " + gRun.outputs[j].output.kind + " '" + gRun.outputs[j].output.name + "'.";
   }
   return std::string();

@@ -20,12 +20,14 @@ struct Output {
 // files.
 //
 // No output may replace a file that the run reads, nor another output of the
-// run; streams are outside the rule. A named pipe is opened when the program
-// comes to write it, as other programs open one, waiting for its reader. An
-// output that the run does not write is opened and closed at its place in
-// the order: before any later output is opened, or when the run ends,
-// however it ends, so that a reader that reads the outputs in that order is
-// never left waiting.
+// run; streams are outside the rule, but for one of the program's own
+// descriptors open on a file, which is that file. A named pipe is opened when
+// the program comes to write it, as other programs open one, waiting for its
+// reader. An output that the run does not write is opened and closed at its
+// place in the order: before any later output is opened, or when the run
+// ends, so that a reader that reads the outputs in that order is not left
+// waiting. A run that a signal ends waits for no reader: it releases only
+// those that wait already.
 class RunFiles {
 public:
   // The outputs of the run in the order it writes them, declared as soon as
@@ -40,7 +42,8 @@ public:
   // writes too is held open meanwhile, so that its reader reads on. A child
   // that did not start gives its outputs back; the pipes of one that ended,
   // however, are released without waiting for their readers, and so are
-  // those of a child still running when a signal ends this program.
+  // those of a child still running when a signal ends this program. After a
+  // child that a signal ended, no output of the run is waited for.
   enum ChildEnd { childNotStarted, childEnded, childEndedBySignal };
   static void handOver(const std::vector<Output>& outputs);
   static void takeBack(const std::vector<Output>& outputs, ChildEnd how);
@@ -70,6 +73,11 @@ public:
   // output file 'x'."), or empty when every one may be written.
   static std::string refusal();
 };
+
+// The first step on the way out, before its last output (a fatal report's
+// error map): every output still open is closed, its temporary file removed,
+// so that none opened later waits for a reader that waits on it.
+void closeOpenOutputs();
 
 // Whether a name leads to a stream rather than a file: a pipe, a named pipe, a
 // terminal or another device, and any of the program's own open files

@@ -12,10 +12,6 @@
 
 namespace platform {
 
-// What the program has written to its standard output and error but not yet
-// handed to the system, in C's streams and in C++'s (Program.cpp).
-void flushStandardStreams();
-
 namespace runFiles {
 
 // A clean run: what an earlier run of the process left is closed and
@@ -30,12 +26,6 @@ void end();
 // The same from a signal handler: only calls that are safe there, and a pipe
 // is opened only where a reader waits already.
 void endBySignal();
-
-// The ending signals wait from the program's start (startProgram) until its
-// outputs are declared, so that a signal never finds the run without them.
-// Nothing that can wait is done meanwhile: what the program prints is kept
-// until they are let through (Program.cpp).
-void letSignalsThrough();
 
 // An output about to be opened: every declared output before it that the
 // run has not written is opened and closed first. Where the name leads now,

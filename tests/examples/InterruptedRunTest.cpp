@@ -125,6 +125,22 @@ TEST(InterruptedRuns, AnOutputLookedUpAgainWhenItIsOpened) {
   }
 }
 
+// An output looked up again that leads now to the file of one of the
+// program's own descriptors, an output still to come (here the listing of
+// the link shell's run, written through descriptor 3): the linker stopped as
+// it puts its executable in place, its map then linked to that file. The map
+// is refused, and the file stays as it was.
+TEST(InterruptedRuns, AnOutputLookedUpAgainOnAnOwnDescriptorsFile) {
+  EarlierOutputs outputs;
+  Interruption interruption{1, SIGCONT, false, [&] { fs::create_symlink("kept.txt", outputs.file("m.map")); }};
+  RunResult run = runInterruptedUnderBash("echo kept > kept.txt; ln -s /dev/fd/3 y.lst; "
+                                          "\"$0\" blink.lkr /m m.map /o y.cof 3<>kept.txt > out.txt; s=$?; "
+                                          "sed -n '/^Error -/p' out.txt; rm out.txt; echo \"status $s\"",
+                                          "ostrel", outputs.folder().string(), interruption);
+  EXPECT_EQ(run.output, "Error - Could not open map file 'm.map' for writing.\nstatus 1\n");
+  EXPECT_EQ(readFile(outputs.file("kept.txt")), "kept\n");
+}
+
 // A signal while standard output is full and its reader reads nothing:
 // nothing the program prints waits with the signals held back, so the
 // signal ends the program there, the banner's write too; the librarian's

@@ -185,20 +185,26 @@ TEST(NamedPipes, OutputsReadInTurn) {
 // run: a reader that comes only after the program has gone finds no writer,
 // as with any program. A linker that a signal ends under the link shell
 // (one the shell did not receive, which no program can handle) has its pipes
-// released by the shell.
+// released by the shell, which then ends as on a signal of its own: the
+// later pipes of the run, here without a reader, are not waited for.
 TEST(NamedPipes, ASignalClosesThePipe) {
   const struct {
     const char* program;
     std::string arguments;
     Interruption interruption;
     std::string output;
+    std::vector<std::string> unread = {}; // pipes that no reader opens
   } cases[] = {
       {"_ostrel", "blink.lkr /q /m out.map", {1, SIGTERM, false}, "status " + std::to_string(128 + SIGTERM) + "\n"},
       {"ostrel", "blink.lkr /q /o e.cof /m out.map", {1, SIGKILL, false}, "Error spawning _ostrel.exe\nstatus 1\n"},
+      {"ostrel", "blink.lkr /q /o e.cof /m out.map", {1, SIGKILL, false}, "Error spawning _ostrel.exe\nstatus 1\n",
+       {"e.lst", "e.cod", "e.hex"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
+    SCOPED_TRACE(std::string(c.program) + " " + c.arguments + (c.unread.empty() ? "" : ", unread pipes"));
     PipeFolder piped;
+    for (const std::string& pipe : c.unread)
+      ASSERT_EQ(::mkfifo(piped.file(pipe).c_str(), 0644), 0);
     FifoReader reader(piped.folder() / "out.map");
     RunResult run = runInterruptedUnderBash("\"$0\" " + c.arguments + "; echo \"status $?\"", c.program,
                                             piped.folder().string(), c.interruption);

@@ -94,6 +94,14 @@ TEST(OutputClashes, RefusedBeforeAnythingIsWritten) {
        failure(linker, "Could not write output file '/dev/fd/3': it is a file that this run reads."), ""},
       {"_ostrel", "", "\"$0\" blink.lkr /o y.cof /m /dev/fd/3 3<>flash.o",
        failure(linker, "Could not write map file '/dev/fd/3': it is a file that this run reads."), ""},
+      // ... and one on another output's file is that output's file, which
+      // the other would replace, its bytes lost.
+      {"_ostrel", ": > x.map", "\"$0\" blink.lkr /o /dev/fd/3 /m x.map 3<>x.map",
+       failure(linker, "Could not write map file 'x.map': it is also the output file '/dev/fd/3'."), ""},
+      {"_ostrel", ": > x.cof", "\"$0\" blink.lkr /o x.cof /m /dev/fd/3 3>>x.cof",
+       failure(linker, "Could not write map file '/dev/fd/3': it is also the output file 'x.cof'."), ""},
+      {"ostrel", ": > y.lst", "\"$0\" blink.lkr /o y.cof /m /dev/fd/3 3<>y.lst", "",
+       "Error - Could not write list file 'y.lst': it is also the map file '/dev/fd/3'.\n"},
       // The shell, before it starts the linker: its converters would replace
       // the map or the executable.
       {"ostrel", "", "\"$0\" blink.lkr /o out.cof /m out.cod", "",

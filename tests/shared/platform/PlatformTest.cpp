@@ -4,6 +4,7 @@
 #include "NoCase.h"
 #include "OutputFile.h"
 #include "Process.h"
+#include "Program.h"
 #include "RunFiles.h"
 
 #include <cstdio>
