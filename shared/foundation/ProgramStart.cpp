@@ -45,7 +45,7 @@ std::vector<std::string> beginProgram(int argc, char** argv, const std::string& 
   Error::quiet(quietAsked(arguments));
   if (!Error::isQuiet() && !banner.empty()) {
     std::cout << banner;
-    std::cout.flush();
+    platform::flushStandardStreams();
   }
   return arguments;
 }
