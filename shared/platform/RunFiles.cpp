@@ -58,7 +58,7 @@ struct Run {
   bool started = false;
   std::map<std::string, Input> inputs; // by identity
   std::vector<Declared> outputs;       // in the order written
-  std::size_t firstWaiting = 0;        // no output before it waits
+  std::size_t firstWaiting = 0;        // no output before it is waited for
   std::size_t opening = 0;             // the output opened last, or outputs.size()
   std::map<std::string, std::string> files; // each output's file, declared or made: its output's identity
   std::vector<Pipe> pipes; // in the order declared

@@ -34,6 +34,13 @@ RunResult withProgress(const std::string& command, const std::string& file) {
   return runProgram("/bin/bash", {"-c", "source \"$0\" && " + command, progressScript(), file});
 }
 
+// What a function of scripts/progress prints for a build log that holds text.
+RunResult onBuildLog(const char* function, const std::string& text) {
+  TempDir dir;
+  writeFile(dir.file("build.log"), text);
+  return withProgress(std::string(function) + " \"$1\"", dir.file("build.log"));
+}
+
 TEST(ScriptStages, TheShareOfTheBuildIsTheHighestThatMakePrinted) {
   const struct {
     const char* log;
@@ -51,9 +58,7 @@ TEST(ScriptStages, TheShareOfTheBuildIsTheHighestThatMakePrinted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.log);
-    TempDir dir;
-    writeFile(dir.file("build.log"), c.log);
-    RunResult run = withProgress("buildProgress \"$1\"", dir.file("build.log"));
+    RunResult run = onBuildLog("buildProgress", c.log);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, c.share);
   }
@@ -104,9 +109,7 @@ TEST(ScriptStages, AFailedBuildShowsItsErrorLinesNotTheFilesNamedError) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.log);
-    TempDir dir;
-    writeFile(dir.file("build.log"), c.log);
-    RunResult run = withProgress("buildErrors \"$1\"", dir.file("build.log"));
+    RunResult run = onBuildLog("buildErrors", c.log);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, c.shown);
   }
