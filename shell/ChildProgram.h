@@ -25,7 +25,9 @@ std::string programDirectory();
 // shell must end with, and a failed start has been reported. The child's
 // outputs, which the shell declared, are the child's from its start: it
 // writes them or closes them itself; they stay the shell's when it does not
-// start, and their pipes are released when a signal ends it.
+// start. When a signal ends it, its pipes are released, and so are the
+// readers already waiting at the run's later pipes: no later output is
+// waited for.
 bool runChild(const ChildProgram& child, const std::string& programDirectory,
               const std::vector<std::string>& arguments, const std::vector<platform::Output>& outputs,
               int& shellStatus);

@@ -9,6 +9,11 @@ namespace {
 bool gClockFixed = false;
 std::time_t gFixedClock = 0;
 
+const char* weekdayName(int weekday) {
+  static const char* const names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  return (weekday >= 0 && weekday <= 6) ? names[weekday] : "???";
+}
+
 } // namespace
 
 std::time_t now() { return gClockFixed ? gFixedClock : std::time(nullptr); }
@@ -32,11 +37,6 @@ const char* monthName(int month) {
   static const char* const names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   return (month >= 1 && month <= 12) ? names[month - 1] : "???";
-}
-
-const char* weekdayName(int weekday) {
-  static const char* const names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  return (weekday >= 0 && weekday <= 6) ? names[weekday] : "???";
 }
 
 std::string ctimeText(std::time_t stamp) {

@@ -22,7 +22,6 @@ struct CalendarTime {
 };
 CalendarTime localCalendar(std::time_t stamp);
 const char* monthName(int month);    // "Jan" .. "Dec"
-const char* weekdayName(int weekday); // "Sun" .. "Sat"
 // "Www Mmm dd hh:mm:ss yyyy" in local time, English names, no line end.
 std::string ctimeText(std::time_t stamp);
 

@@ -16,6 +16,11 @@ namespace {
 bool gStartingRecorded = false;
 std::vector<int> gStartingDescriptors; // sorted
 
+bool isStartingDescriptor(int descriptor) {
+  return !gStartingRecorded ||
+         std::binary_search(gStartingDescriptors.begin(), gStartingDescriptors.end(), descriptor);
+}
+
 // Whether the entry lies in the kernel's process file system, where
 // /dev/stdout, /dev/fd/N and /proc/self/fd/N lead: on its device. Its links
 // to open files name no file that could be replaced: a pipe's text is
@@ -150,11 +155,6 @@ void recordStartingDescriptors() {
   ::closedir(directory);
   std::sort(gStartingDescriptors.begin(), gStartingDescriptors.end());
   gStartingRecorded = true;
-}
-
-bool isStartingDescriptor(int descriptor) {
-  return !gStartingRecorded ||
-         std::binary_search(gStartingDescriptors.begin(), gStartingDescriptors.end(), descriptor);
 }
 
 } // namespace platform

@@ -65,7 +65,6 @@ int openForWriting(const std::string& name);
 // The descriptors open when the program started (startProgram) are its own;
 // until they are recorded, every open descriptor counts as one.
 void recordStartingDescriptors();
-bool isStartingDescriptor(int descriptor);
 
 } // namespace platform
 

@@ -30,12 +30,6 @@ void startRun();
 // output failed.
 bool flushStandardStreams();
 
-// The ending signals wait from the program's start (startProgram) until its
-// outputs are declared, so that a signal never finds the run without them.
-// Nothing that can wait is done meanwhile: what the program prints is kept
-// until they are let through.
-void letSignalsThrough();
-
 } // namespace platform
 
 #endif

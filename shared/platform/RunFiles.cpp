@@ -6,10 +6,11 @@
 #include <cstring>
 #include <map>
 #include <fcntl.h>
+#include <linux/kcmp.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "EndingSignals.h"
-#include "Program.h"
 #include "RunFilesInternal.h"
 
 namespace platform {
@@ -196,6 +197,17 @@ std::vector<Output> decodePassedOn(const std::string& text) {
   for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
     outputs.push_back({parts[i], parts[i + 1]});
   return outputs;
+}
+
+// Two of the program's own descriptors on one file write in turn where they
+// share one open, and so one position, or where the later appends; apart,
+// the later writes from a position of its own over the earlier's bytes.
+// Where the system will not compare two opens, they count as apart.
+bool writtenInTurn(const Destination& earlier, const Destination& later) {
+  const pid_t self = ::getpid();
+  const int flags = ::fcntl(later.descriptor, F_GETFL);
+  return earlier.descriptor == later.descriptor || (flags >= 0 && (flags & O_APPEND) != 0) ||
+         ::syscall(SYS_kcmp, self, self, KCMP_FILE, earlier.descriptor, later.descriptor) == 0;
 }
 
 } // namespace
@@ -410,12 +422,13 @@ std::string RunFiles::refusal() {
              (output.state == Declared::anotherProgramsOutput || input->readLater ? "it is '" + input->name + "', "
                                                                                    : "it is ") +
              "a file that this run reads.";
-    // Two descriptors write through to their file in turn; one output
-    // replacing it would take the other's bytes with it.
+    // One output replacing the file would take the other's bytes with it,
+    // as would a descriptor writing over them.
     if (!found[i].onFile())
       continue;
     for (std::size_t j = 0; j < i; ++j)
-      if (found[j].onFile() && (found[i].isFile() || found[j].isFile()) && found[j].identity == found[i].identity)
+      if (found[j].onFile() && found[j].identity == found[i].identity &&
+          (found[i].isFile() || found[j].isFile() || !writtenInTurn(found[j], found[i])))
         return refused + "it is also the " + gRun.outputs[j].output.kind + " '" + gRun.outputs[j].output.name + "'.";
   }
   return std::string();

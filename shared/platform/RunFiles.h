@@ -21,7 +21,9 @@ struct Output {
 //
 // No output may replace a file that the run reads, nor another output of the
 // run; streams are outside the rule, but for one of the program's own
-// descriptors open on a file, which is that file. A named pipe is opened when
+// descriptors open on a file, which is that file. Two such descriptors on one
+// file may be outputs only where they write in turn: one descriptor, one
+// open shared, or the later appending. A named pipe is opened when
 // the program comes to write it, as other programs open one, waiting for its
 // reader. An output that the run does not write is opened and closed at its
 // place in the order: before any later output is opened, or when the run

@@ -12,6 +12,12 @@
 
 namespace platform {
 
+// Lets through the ending signals that startProgram held back, once the
+// outputs are declared or on the way out: one that came meanwhile ends the
+// run here, as any signal does, and what the program printed meanwhile is
+// written after it. Later calls do nothing.
+void letSignalsThrough();
+
 namespace runFiles {
 
 // A clean run: what an earlier run of the process left is closed and

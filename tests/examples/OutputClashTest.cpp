@@ -102,6 +102,17 @@ TEST(OutputClashes, RefusedBeforeAnythingIsWritten) {
        failure(linker, "Could not write map file '/dev/fd/3': it is also the output file 'x.cof'."), ""},
       {"ostrel", ": > y.lst", "\"$0\" blink.lkr /o y.cof /m /dev/fd/3 3<>y.lst", "",
        "Error - Could not write list file 'y.lst': it is also the map file '/dev/fd/3'.\n"},
+      // Two descriptors opened apart on one file, each with its own
+      // position: the later would write over the earlier's bytes, unless it
+      // appends.
+      {"_ostrel", ": > f", "\"$0\" blink.lkr /o /dev/fd/3 /m /dev/fd/4 3>f 4>f",
+       failure(linker, "Could not write map file '/dev/fd/4': it is also the output file '/dev/fd/3'."), ""},
+      {"_ostrel", "echo old > f", "\"$0\" blink.lkr /o /dev/fd/3 /m /dev/fd/4 3<>f 4<>f",
+       failure(linker, "Could not write map file '/dev/fd/4': it is also the output file '/dev/fd/3'."), ""},
+      {"_ostrel", ": > f", "\"$0\" blink.lkr /o /dev/fd/3 /m /proc/self/fd/4 3>>f 4>f",
+       failure(linker, "Could not write map file '/proc/self/fd/4': it is also the output file '/dev/fd/3'."), ""},
+      {"ostrel", ": > f; ln -s /dev/fd/4 y.lst", "\"$0\" blink.lkr /o y.cof /m /dev/fd/3 3>f 4>f", "",
+       "Error - Could not write list file 'y.lst': it is also the map file '/dev/fd/3'.\n"},
       // The shell, before it starts the linker: its converters would replace
       // the map or the executable.
       {"ostrel", "", "\"$0\" blink.lkr /o out.cof /m out.cod", "",

@@ -90,6 +90,13 @@ TEST(Redirections, OwnDescriptorsOtherThanStandardOutput) {
       {"\"$0\" blink.lkr /m /dev/fd/3 3> map.txt", 0, summary(Version::linker(), 0),
        {{"a.out", executable}, {"map.txt", map}}},
       {"\"$0\" blink.lkr /q /o /proc/self/fd/3 /m /dev/fd/3 3> both.bin", 0, "", {{"both.bin", executable + map}}},
+      // Two descriptors on one file write in turn where they share one open
+      // or the later appends.
+      {"\"$0\" blink.lkr /q /o /dev/fd/3 /m /dev/fd/4 3> both.bin 4>&3", 0, "", {{"both.bin", executable + map}}},
+      {"\"$0\" blink.lkr /q /o /dev/fd/3 /m /dev/fd/4 3> both.bin 4>> both.bin", 0, "",
+       {{"both.bin", executable + map}}},
+      {"\"$0\" blink.lkr /q /o /dev/fd/3 /m /dev/fd/4 3>> both.bin 4>> both.bin", 0, "",
+       {{"both.bin", executable + map}}},
       {"\"$0\" blink.lkr /q /m /dev/stdout 1< ro.map", 1, "", {{"a.out", executable}}},
       {"\"$0\" blink.lkr /q /o /dev/stdout 1< ro.map", 1, "", {}},
   };
