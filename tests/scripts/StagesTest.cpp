@@ -1,7 +1,8 @@
 // What scripts/test and scripts/example share through scripts/progress: the
 // share of a build done, the error lines of a failed build, the line each
-// minute whose percentage never goes down, and a stage stopped by SIGINT or
-// SIGTERM, which ends everything it started, says so and ends by the signal.
+// minute whose percentage never goes down, and a stage stopped by SIGINT,
+// SIGTERM or SIGHUP, which ends everything it started, says so and ends by
+// the signal.
 // Small bash scripts source scripts/progress and use it as those two do.
 
 #include <cerrno>
@@ -132,38 +133,154 @@ TEST(ScriptStages, TheLineEachMinuteNeverShowsLessThanBefore) {
   EXPECT_EQ(run.output, "p: 50% built\np: 70% built\np: 70% built\np: 80% built\n");
 }
 
-// The processes that carry token in their environment and still run.
-std::vector<pid_t> runningWith(const std::string& token) {
-  std::vector<pid_t> found;
-  const std::string wanted = "OSTREL_STAGE_TEST=" + token;
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos)
-      continue;
-    std::ifstream environment(entry.path() / "environ", std::ios::binary);
-    std::string variable;
-    while (std::getline(environment, variable, '\0'))
-      if (variable == wanted) {
-        found.push_back(std::stoi(name));
-        break;
-      }
-  }
-  return found;
-}
-
 // A script as scripts/test runs a build: the line each minute, and the stage's
-// command (bash with two children that ignore SIGINT, as a command's
+// command (a shell with two children that ignore SIGINT, as a command's
 // background jobs do) in a session of its own. It writes "started PID" to the
-// log once its children run.
-const char* const stageScript = R"script(source "$1"
+// log once its children run. (sh, as bash may fail to die by a SIGINT that
+// comes as it starts a command.)
+const char* const buildScript = R"script(source "$1"
 stageName="build (plain)"
 startProgress "  build (plain): " buildProgress "$2"
-runSession "$2" bash -c 'sleep 300 & sleep 300 & echo "started $$"; wait'
+runSession "$2" sh -c 'sleep 300 & sleep 300 & echo "started $$"; exec sleep 300'
 echo "not interrupted"
 )script";
 
+// ... and as it installs the tools: the same command in the script's own
+// process group, on its terminal.
+const char* const installScript = R"script(source "$1"
+stageName="installing the tools"
+runHere sh -c 'sleep 300 & sleep 300 & echo "started $$" >>"$0"; exec sleep 300' "$2"
+echo "not interrupted"
+)script";
+
+// The stage script, started in a session of its own as a terminal's, with
+// signals as a shell leaves them; every process it starts carries a token
+// of its own in its environment.
+class Stage {
+public:
+  explicit Stage(const char* text = buildScript)
+      : cToken(std::to_string(::getpid()) + "-" + fs::path(cDir.path()).filename().string()) {
+    writeFile(cDir.file("stage"), text);
+    const std::string script = cDir.file("stage"), progress = progressScript(), log = cDir.file("build.log"),
+                      output = cDir.file("output");
+    // Signals wait until the child's are as a shell leaves them.
+    sigset_t all, before;
+    sigfillset(&all);
+    ::sigprocmask(SIG_SETMASK, &all, &before);
+    cScript = ::fork();
+    if (cScript != 0) {
+      ::sigprocmask(SIG_SETMASK, &before, nullptr);
+      // Its group is there to be signalled once it leads a session.
+      for (int i = 0; i < 1000 && cScript > 0 && ::getsid(cScript) != cScript; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return;
+    }
+    ::setsid();
+    int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(out, STDERR_FILENO);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+      ::signal(s, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::setenv("OSTREL_STAGE_TEST", cToken.c_str(), 1);
+    ::execl("/bin/bash", "bash", script.c_str(), progress.c_str(), log.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Nothing is left behind, whatever the verdict.
+  ~Stage() {
+    if (cScript > 0 && !cEnded) {
+      ::kill(-cScript, SIGKILL);
+      ::waitpid(cScript, nullptr, 0);
+    }
+    for (pid_t pid : running())
+      ::kill(pid, SIGKILL);
+  }
+
+  pid_t script() const { return cScript; }
+  std::string output() const { return readFile(cDir.file("output")); }
+
+  // The stage's command, once its children run; 0 when it never came.
+  pid_t command() const {
+    for (int i = 0; i < 6000; i++) {
+      const std::string text = fs::exists(cDir.file("build.log")) ? readFile(cDir.file("build.log")) : "";
+      const auto at = text.find("started ");
+      if (at != std::string::npos && text.find('\n', at) != std::string::npos)
+        return std::stoi(text.substr(at + 8));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+  }
+
+  // Whether the script ends within seconds; its wait status then in status.
+  bool endsWithin(double seconds, int& status) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+      const pid_t ended = ::waitpid(cScript, &status, WNOHANG);
+      if (ended == cScript)
+        return cEnded = true;
+      if (ended < 0 && errno != EINTR)
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+  }
+
+  // The processes that carry the token and still run, once those that have
+  // had their signal have had seconds to end.
+  std::vector<pid_t> leftAfter(double seconds) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::vector<pid_t> left = running();
+    while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      left = running();
+    }
+    return left;
+  }
+
+private:
+  std::vector<pid_t> running() const {
+    std::vector<pid_t> found;
+    const std::string wanted = "OSTREL_STAGE_TEST=" + cToken;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos)
+        continue;
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      std::getline(stat, line);
+      const auto close = line.rfind(") ");
+      if (close == std::string::npos || line.compare(close + 2, 1, "Z") == 0)
+        continue; // gone, or ended and not yet reaped
+      std::ifstream environment(entry.path() / "environ", std::ios::binary);
+      std::string variable;
+      while (std::getline(environment, variable, '\0'))
+        if (variable == wanted) {
+          found.push_back(std::stoi(name));
+          break;
+        }
+    }
+    return found;
+  }
+
+  TempDir cDir;
+  std::string cToken;
+  pid_t cScript = -1;
+  bool cEnded = false;
+};
+
+// SIGTERM, then SIGKILL after 5 seconds, and a second for what that leaves;
+// the rest is for a loaded machine.
+constexpr double kEndsWithin = 8;
+
 enum class Whom { Script, Group, Command };
+
+std::string describe(int signal, Whom whom) {
+  return std::string(strsignal(signal)) + " to " +
+         (whom == Whom::Script ? "the script" : whom == Whom::Group ? "its group" : "the command");
+}
 
 TEST(ScriptStages, AnInterruptedStageEndsEverythingItStartedAndTheScriptByTheSignal) {
   const struct {
@@ -172,69 +289,69 @@ TEST(ScriptStages, AnInterruptedStageEndsEverythingItStartedAndTheScriptByTheSig
   } cases[] = {
       {SIGINT, Whom::Script},  // kill -INT to the script alone
       {SIGTERM, Whom::Script},
+      {SIGHUP, Whom::Script},
       {SIGINT, Whom::Group},   // Ctrl-C in a terminal: the script's process group
       {SIGTERM, Whom::Group},
+      {SIGHUP, Whom::Group},   // a closed terminal
       {SIGINT, Whom::Command}, // the stage's command alone, which dies by it
       {SIGTERM, Whom::Command},
+      {SIGHUP, Whom::Command},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(strsignal(c.signal)) + " to " +
-                 (c.whom == Whom::Script ? "the script" : c.whom == Whom::Group ? "its group" : "the command"));
-    TempDir dir;
-    writeFile(dir.file("stage"), stageScript);
-    const std::string token = std::to_string(::getpid()) + "-" + fs::path(dir.path()).filename().string();
-    const std::string log = dir.file("build.log");
-    const std::string output = dir.file("output");
-    const std::string script = dir.file("stage");
-    const std::string progress = progressScript();
+  const struct {
+    const char* text;
+    const char* said;
+  } scripts[] = {
+      {buildScript, "interrupted: build (plain)\n"},
+      {installScript, "interrupted: installing the tools\n"},
+  };
+  for (const auto& script : scripts)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(describe(c.signal, c.whom) + " while " + script.said);
+      Stage stage(script.text);
+      ASSERT_GT(stage.script(), 0);
+      // Only once the command's children run does the signal go.
+      const pid_t command = stage.command();
+      ASSERT_NE(command, 0) << stage.output();
+      ::kill(c.whom == Whom::Script ? stage.script() : c.whom == Whom::Group ? -stage.script() : command, c.signal);
 
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      // A session of its own, as a terminal's; signals as a shell leaves them.
-      ::setsid();
-      int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(out, STDOUT_FILENO);
-      ::dup2(out, STDERR_FILENO);
-      for (int s : {SIGINT, SIGTERM, SIGQUIT, SIGPIPE})
-        ::signal(s, SIG_DFL);
-      sigset_t none;
-      sigemptyset(&none);
-      ::sigprocmask(SIG_SETMASK, &none, nullptr);
-      ::setenv("OSTREL_STAGE_TEST", token.c_str(), 1);
-      ::execl("/bin/bash", "bash", script.c_str(), progress.c_str(), log.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
+      int status = 0;
+      ASSERT_TRUE(stage.endsWithin(kEndsWithin, status))
+          << "the script still ran " << kEndsWithin << " s after the signal; it printed: " << stage.output();
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
+      EXPECT_EQ(stage.output(), script.said);
+      const std::vector<pid_t> left = stage.leftAfter(2);
+      EXPECT_TRUE(left.empty()) << left.size() << " processes left, the first " << left.front();
     }
+}
 
-    // Only once the command's children run does the signal go.
-    pid_t command = 0;
-    for (int i = 0; i < 6000 && command == 0; i++) {
-      const std::string text = fs::exists(log) ? readFile(log) : std::string();
-      const auto at = text.find("started ");
-      if (at != std::string::npos && text.find('\n', at) != std::string::npos)
-        command = std::stoi(text.substr(at + 8));
-      else
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_NE(command, 0) << readFile(output);
-    ::kill(c.whom == Whom::Script ? child : c.whom == Whom::Group ? -child : command, c.signal);
+// The signal comes at moments spread over the script's start: before its
+// traps are set, while it starts the line each minute or the session, before
+// or while it waits. Whenever it comes, the script dies by it within seconds
+// and leaves nothing running; it says it was interrupted only once its traps
+// were set.
+TEST(ScriptStages, ASignalAtAnyMomentEndsTheScriptAndAllItStarted) {
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  const int delays[] = {0, 1, 2, 4, 8, 15, 30, 60}; // milliseconds
+  int round = 0;
+  for (int delay : delays)
+    for (int signal : signals) {
+      const Whom whom = round++ % 2 == 0 ? Whom::Script : Whom::Group;
+      SCOPED_TRACE(describe(signal, whom) + " after " + std::to_string(delay) + " ms");
+      Stage stage;
+      ASSERT_GT(stage.script(), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      ::kill(whom == Whom::Script ? stage.script() : -stage.script(), signal);
 
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      int status = 0;
+      ASSERT_TRUE(stage.endsWithin(kEndsWithin, status))
+          << "the script still ran " << kEndsWithin << " s after the signal; it printed: " << stage.output();
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+      const std::string output = stage.output();
+      EXPECT_TRUE(output.empty() || output == "interrupted\n" || output == "interrupted: build (plain)\n")
+          << output;
+      const std::vector<pid_t> left = stage.leftAfter(2);
+      EXPECT_TRUE(left.empty()) << left.size() << " processes left, the first " << left.front();
     }
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
-    EXPECT_EQ(readFile(output), "interrupted: build (plain)\n");
-
-    // What has had its signal may take a moment to end.
-    std::vector<pid_t> left = runningWith(token);
-    for (int i = 0; i < 1000 && !left.empty(); i++) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      left = runningWith(token);
-    }
-    EXPECT_TRUE(left.empty()) << left.size() << " processes left, the first " << left.front();
-    for (pid_t pid : left)
-      ::kill(pid, SIGKILL);
-  }
 }
 
 } // namespace
