@@ -5,6 +5,7 @@
 // the signal.
 // Small bash scripts source scripts/progress and use it as those two do.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -275,6 +276,22 @@ private:
 // the rest is for a loaded machine.
 constexpr double kEndsWithin = 8;
 
+// What the script printed, without what bash itself may print as a signal
+// cuts it short: its report of a command that the signal ended, and its
+// complaint of a child already reaped.
+std::string withoutShellReports(const std::string& output) {
+  std::string kept;
+  std::size_t at = 0;
+  while (at < output.size()) {
+    const std::size_t end = std::min(output.find('\n', at), output.size() - 1) + 1;
+    const std::string line = output.substr(at, end - at);
+    if (line != "Hangup\n" && line != "Terminated\n" && line.find(": wait_for: No record of process ") == std::string::npos)
+      kept += line;
+    at = end;
+  }
+  return kept;
+}
+
 enum class Whom { Script, Group, Command };
 
 std::string describe(int signal, Whom whom) {
@@ -318,7 +335,7 @@ TEST(ScriptStages, AnInterruptedStageEndsEverythingItStartedAndTheScriptByTheSig
       ASSERT_TRUE(stage.endsWithin(kEndsWithin, status))
           << "the script still ran " << kEndsWithin << " s after the signal; it printed: " << stage.output();
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
-      EXPECT_EQ(stage.output(), script.said);
+      EXPECT_EQ(withoutShellReports(stage.output()), script.said) << stage.output();
       const std::vector<pid_t> left = stage.leftAfter(2);
       EXPECT_TRUE(left.empty()) << left.size() << " processes left, the first " << left.front();
     }
@@ -329,26 +346,32 @@ TEST(ScriptStages, AnInterruptedStageEndsEverythingItStartedAndTheScriptByTheSig
 // or while it waits. Whenever it comes, the script dies by it within seconds
 // and leaves nothing running; it says it was interrupted only once its traps
 // were set.
+// (Not SIGINT to the script alone: bash can miss one that comes while it
+// waits for a command that the signal did not reach.)
 TEST(ScriptStages, ASignalAtAnyMomentEndsTheScriptAndAllItStarted) {
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  const struct {
+    int signal;
+    Whom whom;
+  } signals[] = {
+      {SIGINT, Whom::Group}, {SIGTERM, Whom::Script}, {SIGTERM, Whom::Group},
+      {SIGHUP, Whom::Script}, {SIGHUP, Whom::Group},
+  };
   const int delays[] = {0, 1, 2, 4, 8, 15, 30, 60}; // milliseconds
-  int round = 0;
   for (int delay : delays)
-    for (int signal : signals) {
-      const Whom whom = round++ % 2 == 0 ? Whom::Script : Whom::Group;
-      SCOPED_TRACE(describe(signal, whom) + " after " + std::to_string(delay) + " ms");
+    for (const auto& s : signals) {
+      SCOPED_TRACE(describe(s.signal, s.whom) + " after " + std::to_string(delay) + " ms");
       Stage stage;
       ASSERT_GT(stage.script(), 0);
       std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-      ::kill(whom == Whom::Script ? stage.script() : -stage.script(), signal);
+      ::kill(s.whom == Whom::Script ? stage.script() : -stage.script(), s.signal);
 
       int status = 0;
       ASSERT_TRUE(stage.endsWithin(kEndsWithin, status))
           << "the script still ran " << kEndsWithin << " s after the signal; it printed: " << stage.output();
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
-      const std::string output = stage.output();
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == s.signal) << "status " << status;
+      const std::string output = withoutShellReports(stage.output());
       EXPECT_TRUE(output.empty() || output == "interrupted\n" || output == "interrupted: build (plain)\n")
-          << output;
+          << stage.output();
       const std::vector<pid_t> left = stage.leftAfter(2);
       EXPECT_TRUE(left.empty()) << left.size() << " processes left, the first " << left.front();
     }
