@@ -1,8 +1,8 @@
 // What scripts/test and scripts/example share through scripts/progress: the
 // share of a build done, the error lines of a failed build, the line each
 // minute whose percentage never goes down, and a stage stopped by SIGINT,
-// SIGTERM or SIGHUP, which ends everything it started, says so and ends by
-// the signal.
+// SIGTERM or SIGHUP, which ends everything it started and nothing else,
+// leaves nothing in TMPDIR, says so and ends by the signal.
 // Small bash scripts source scripts/progress and use it as those two do.
 
 #include <algorithm>
@@ -135,35 +135,55 @@ TEST(ScriptStages, TheLineEachMinuteNeverShowsLessThanBefore) {
 }
 
 // A script as scripts/test runs a build: the line each minute, and the stage's
-// command (a shell with two children that ignore SIGINT, as a command's
-// background jobs do) in a session of its own. It writes "started PID" to the
+// command in a session of its own. The command is the stage's file
+// "command", run by sh with the log as "$1"; it writes "started PID" to the
 // log once its children run. (sh, as bash may fail to die by a SIGINT that
 // comes as it starts a command.)
 const char* const buildScript = R"script(source "$1"
 stageName="build (plain)"
 startProgress "  build (plain): " buildProgress "$2"
-runSession "$2" sh -c 'sleep 300 & sleep 300 & echo "started $$"; exec sleep 300'
+runSession "$2" sh "${2%/*}/command" "$2"
 echo "not interrupted"
 )script";
 
-// ... and as it installs the tools: the same command in the script's own
-// process group, on its terminal.
+// ... and as it installs the tools: the command in the script's own process
+// group, on its terminal.
 const char* const installScript = R"script(source "$1"
 stageName="installing the tools"
-runHere sh -c 'sleep 300 & sleep 300 & echo "started $$" >>"$0"; exec sleep 300' "$2"
+runHere sh "${2%/*}/command" "$2"
 echo "not interrupted"
 )script";
+
+// A shell with two children that ignore SIGINT, as a command's background
+// jobs do.
+const char* const twoChildren = R"command(sleep 300 & sleep 300 & echo "started $$" >>"$1"; exec sleep 300
+)command";
+
+// The state letter of a process ('S' sleeping, 'T' stopped, 'Z' ended and
+// not yet reaped...), 0 when there is none.
+char stateOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto close = line.rfind(") ");
+  return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
+}
 
 // The stage script, started in a session of its own as a terminal's, with
 // signals as a shell leaves them; every process it starts carries a token
-// of its own in its environment.
+// of its own in its environment. TMPDIR is a folder of its own, or one that
+// does not exist.
 class Stage {
 public:
-  explicit Stage(const char* text = buildScript)
+  explicit Stage(const char* text = buildScript, const char* command = twoChildren, bool temporaryDirectory = true)
       : cToken(std::to_string(::getpid()) + "-" + fs::path(cDir.path()).filename().string()) {
     writeFile(cDir.file("stage"), text);
+    writeFile(cDir.file("build"), buildScript); // for a script that runs the build beside something else
+    writeFile(cDir.file("command"), command);
+    if (temporaryDirectory)
+      fs::create_directory(cDir.file("tmp"));
     const std::string script = cDir.file("stage"), progress = progressScript(), log = cDir.file("build.log"),
-                      output = cDir.file("output");
+                      output = cDir.file("output"), tmp = cDir.file("tmp");
     // Signals wait until the child's are as a shell leaves them.
     sigset_t all, before;
     sigfillset(&all);
@@ -186,6 +206,7 @@ public:
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::setenv("OSTREL_STAGE_TEST", cToken.c_str(), 1);
+    ::setenv("TMPDIR", tmp.c_str(), 1);
     ::execl("/bin/bash", "bash", script.c_str(), progress.c_str(), log.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -202,16 +223,33 @@ public:
   pid_t script() const { return cScript; }
   std::string output() const { return readFile(cDir.file("output")); }
 
-  // The stage's command, once its children run; 0 when it never came.
-  pid_t command() const {
+  // The process that the log names in a line "WORD PID", once there; 0 when
+  // none came.
+  pid_t logged(const std::string& word) const {
+    const std::string wanted = word + " ";
     for (int i = 0; i < 6000; i++) {
       const std::string text = fs::exists(cDir.file("build.log")) ? readFile(cDir.file("build.log")) : "";
-      const auto at = text.find("started ");
-      if (at != std::string::npos && text.find('\n', at) != std::string::npos)
-        return std::stoi(text.substr(at + 8));
+      for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+          break;
+        if (text.compare(at, wanted.size(), wanted) == 0)
+          return std::stoi(text.substr(at + wanted.size()));
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return 0;
+  }
+  // The stage's command, once its children run.
+  pid_t command() const { return logged("started"); }
+
+  // What is left in its TMPDIR.
+  std::vector<std::string> temporaryFiles() const {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(cDir.file("tmp"), ignored))
+      names.push_back(entry.path().filename().string());
+    return names;
   }
 
   // Whether the script ends within seconds; its wait status then in status.
@@ -249,11 +287,8 @@ private:
       const std::string name = entry.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos)
         continue;
-      std::ifstream stat(entry.path() / "stat");
-      std::string line;
-      std::getline(stat, line);
-      const auto close = line.rfind(") ");
-      if (close == std::string::npos || line.compare(close + 2, 1, "Z") == 0)
+      const char state = stateOf(std::stoi(name));
+      if (state == 0 || state == 'Z')
         continue; // gone, or ended and not yet reaped
       std::ifstream environment(entry.path() / "environ", std::ios::binary);
       std::string variable;
@@ -338,6 +373,7 @@ TEST(ScriptStages, AnInterruptedStageEndsEverythingItStartedAndTheScriptByTheSig
       EXPECT_EQ(withoutShellReports(stage.output()), script.said) << stage.output();
       const std::vector<pid_t> left = stage.leftAfter(2);
       EXPECT_TRUE(left.empty()) << left.size() << " processes left, the first " << left.front();
+      EXPECT_EQ(stage.temporaryFiles(), std::vector<std::string>());
     }
 }
 
@@ -345,7 +381,7 @@ TEST(ScriptStages, AnInterruptedStageEndsEverythingItStartedAndTheScriptByTheSig
 // traps are set, while it starts the line each minute or the session, before
 // or while it waits. Whenever it comes, the script dies by it within seconds
 // and leaves nothing running; it says it was interrupted only once its traps
-// were set.
+// were set. Nor does it leave anything in TMPDIR.
 // (Not SIGINT to the script alone: bash can miss one that comes while it
 // waits for a command that the signal did not reach.)
 TEST(ScriptStages, ASignalAtAnyMomentEndsTheScriptAndAllItStarted) {
@@ -374,7 +410,96 @@ TEST(ScriptStages, ASignalAtAnyMomentEndsTheScriptAndAllItStarted) {
           << stage.output();
       const std::vector<pid_t> left = stage.leftAfter(2);
       EXPECT_TRUE(left.empty()) << left.size() << " processes left, the first " << left.front();
+      EXPECT_EQ(stage.temporaryFiles(), std::vector<std::string>());
     }
+}
+
+// Commands that make ending them hard: one that ignores SIGTERM, and the
+// descendants that neither are below the script nor have the stage's process
+// group. SIGTERM goes to the script alone, as from a CI step.
+const char* const ignoringSigterm = R"command(trap '' TERM
+sleep 300 & sleep 300 & echo "started $$" >>"$1"; exec sleep 300
+)command";
+const char* const ownSessionOrphan = R"command((setsid sh -c 'echo "orphan $$" >>"$0"; exec sleep 300' "$1" &)
+i=0
+until grep -q '^orphan ' "$1" || [ "$i" -ge 1000 ]; do sleep 0.01; i=$((i + 1)); done
+echo "started $$" >>"$1"; exec sleep 300
+)command";
+const char* const bareOrphan = R"command((env -i sleep 300 & echo "bare $!" >>"$1")
+echo "started $$" >>"$1"; exec sleep 300
+)command";
+
+TEST(ScriptStages, WhatTheStageStartedEndsWhereverItWentAndNothingIsLeft) {
+  const struct {
+    const char* what;
+    const char* command;
+    bool temporaryDirectory;
+    double atLeast; // seconds from the signal to the script's end
+  } cases[] = {
+      {"a command that ignores SIGTERM, ended by SIGKILL", ignoringSigterm, true, 5},
+      {"a descendant in a session of its own whose parent has ended", ownSessionOrphan, true, 0},
+      {"a descendant with an emptied environment whose parent has ended", bareOrphan, true, 0},
+      {"a TMPDIR that does not exist", twoChildren, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stage stage(buildScript, c.command, c.temporaryDirectory);
+    ASSERT_GT(stage.script(), 0);
+    ASSERT_NE(stage.command(), 0) << stage.output();
+    const auto signalled = std::chrono::steady_clock::now();
+    ::kill(stage.script(), SIGTERM);
+
+    int status = 0;
+    ASSERT_TRUE(stage.endsWithin(7, status)) << "the script still ran 7 s after the signal; it printed: "
+                                             << stage.output();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    EXPECT_GE(took, c.atLeast);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    // Not a line of bash's either.
+    EXPECT_EQ(stage.output(), "interrupted: build (plain)\n");
+    const std::vector<pid_t> left = stage.leftAfter(2);
+    EXPECT_TRUE(left.empty()) << left.size() << " processes left, the first " << left.front();
+    if (c.command == bareOrphan) {
+      const pid_t bare = stage.logged("bare");
+      for (int i = 0; i < 200 && stateOf(bare) != 0 && stateOf(bare) != 'Z'; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_TRUE(stateOf(bare) == 0 || stateOf(bare) == 'Z') << "state " << stateOf(bare);
+      ::kill(bare, SIGKILL);
+    }
+    EXPECT_EQ(stage.temporaryFiles(), std::vector<std::string>());
+  }
+}
+
+// A CI step, or make or xargs with two jobs: something of its own beside the
+// stage script in one process group, which starts a process once the stage
+// runs. SIGTERM goes to the stage script alone: it ends, and the other goes on
+// running, never stopped.
+const char* const besideScript = R"script(bash "${2%/*}/build" "$1" "$2" &
+script=$!
+for ((i = 0; i < 6000; i++)); do grep -qs '^started ' "$2" && break; sleep 0.01; done
+env -u OSTREL_STAGE_TEST sh -c 'sleep 300 & echo "helper $!" >>"$0"; wait' "$2" &
+echo "script $script" >>"$2"
+wait "$script"
+echo "status $?"
+)script";
+
+TEST(ScriptStages, WhatRunsBesideTheScriptInItsGroupGoesOn) {
+  Stage stage(besideScript);
+  ASSERT_GT(stage.script(), 0);
+  const pid_t script = stage.logged("script"), helper = stage.logged("helper");
+  ASSERT_NE(script, 0) << stage.output();
+  ASSERT_NE(helper, 0) << stage.output();
+  ::kill(script, SIGTERM);
+
+  int status = 0;
+  ASSERT_TRUE(stage.endsWithin(kEndsWithin, status))
+      << "the script still ran " << kEndsWithin << " s after the signal; it printed: " << stage.output();
+  EXPECT_EQ(withoutShellReports(stage.output()), "interrupted: build (plain)\nstatus 143\n");
+  const std::vector<pid_t> left = stage.leftAfter(2);
+  EXPECT_TRUE(left.empty()) << left.size() << " processes left, the first " << left.front();
+  const char state = stateOf(helper);
+  EXPECT_TRUE(state == 'S' || state == 'R') << "state " << (state ? std::string(1, state) : "gone");
+  ::kill(-stage.script(), SIGKILL);
 }
 
 } // namespace
