@@ -46,7 +46,10 @@ inline LongSymbol longSymbol(const std::string& name) {
 // An image with every table, each at or just past a block limit. Its block
 // numbers: directories 0 and 1, code 2 to 4, symbols 5 and 6, source names 7
 // and 8, lines of page 0 9 and 10, local groups 11 and 12, memory ranges of
-// page 1 13 and 14, long symbols 15 and 16, debug messages 17.
+// page 1 13 and 14, long symbols 15 and 16, debug messages 17. The file name
+// is the file the writer opens, kept whole in a field of 63 characters: a
+// test names it relative to the directory it works in (WorkingDirectory.h),
+// not as a path under TMPDIR.
 inline Cod fullImage(const std::string& fileName = "full.cod") {
   Cod cod;
   cod.cDirectory.resize(2);

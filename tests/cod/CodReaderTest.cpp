@@ -9,6 +9,7 @@
 #include "CodImages.h"
 #include "Error.h"
 #include "RunProgram.h"
+#include "WorkingDirectory.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ std::unique_ptr<Cod> readBytes(const std::string& content, const std::string& na
 
 TEST(Reader, WriterThenReaderGivesTheSameImage) {
   TempDir dir;
-  Cod cod = fullImage(dir.file("full.cod"));
+  WorkingDirectory inside(dir.path());
+  Cod cod = fullImage("full.cod");
   ASSERT_TRUE(cod.preWrite());
   ASSERT_TRUE(cod.write());
   std::unique_ptr<Cod> read = Cod::make(dir.file("full.cod").c_str());

@@ -7,15 +7,18 @@
 #include "Error.h"
 #include "FileSystem.h"
 #include "RunProgram.h"
+#include "WorkingDirectory.h"
 
 namespace {
 
 TEST(Write, EveryTableInItsNumberedBlock) {
   TempDir dir;
-  Cod cod = fullImage(dir.file("full.cod"));
+  WorkingDirectory inside(dir.path());
+  const std::string name = "full.cod";
+  Cod cod = fullImage(name);
   ASSERT_TRUE(cod.preWrite());
   ASSERT_TRUE(cod.write());
-  std::string file = readFile(dir.file("full.cod"));
+  std::string file = readFile(dir.file(name));
   ASSERT_EQ(file.size(), 18u * 512);
 
   const std::vector<BlockBytes> rows = {
@@ -23,7 +26,7 @@ TEST(Write, EveryTableInItsNumberedBlock) {
       {"directory 0: Index[0], Index[1], ..., Index[5]", 0, 0, bytes({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0})},
       {"directory 0: SymTab to LineEnd", 0, field::SymTab, bytes({5, 0, 6, 0, 7, 0, 8, 0, 9, 0, 10, 0})},
       {"directory 0: CodType", 0, field::CodType, bytes({1, 0})},
-      {"directory 0: Source", 0, field::SourceLen, bytes({static_cast<int>(dir.file("full.cod").size())}) + dir.file("full.cod")},
+      {"directory 0: Source", 0, field::SourceLen, bytes({static_cast<int>(name.size())}) + name},
       {"directory 1: Index[2]", 1, 4, bytes({4, 0})},
       {"directory 1: HighAddr, NextDir, MemMapOfs, MemMapEnd", 1, field::HighAddr, bytes({1, 0, 0, 0, 13, 0, 14, 0})},
       {"code slot 0 of page 0", 2, 0, bytes({0x11, 0})},
@@ -50,7 +53,8 @@ TEST(Write, EveryTableInItsNumberedBlock) {
 // Code in page 0 only and no records: one directory, then its code blocks.
 TEST(Write, SmallestImage) {
   TempDir dir;
-  Cod cod = imageOfDirectories(1, dir.file("small.cod"));
+  WorkingDirectory inside(dir.path());
+  Cod cod = imageOfDirectories(1, "small.cod");
   cod.cRawDataMap[0][1].Bytes[0] = 0x3F;
   ASSERT_TRUE(cod.preWrite());
   ASSERT_TRUE(cod.write());
@@ -64,8 +68,9 @@ TEST(Write, SmallestImage) {
 
 TEST(Write, ReplacesALongerFileWhole) {
   TempDir dir;
+  WorkingDirectory inside(dir.path());
   writeFile(dir.file("old.cod"), std::string(5000, 'x'));
-  Cod cod = imageOfDirectories(1, dir.file("old.cod"));
+  Cod cod = imageOfDirectories(1, "old.cod");
   ASSERT_TRUE(cod.preWrite());
   ASSERT_TRUE(cod.write());
   EXPECT_EQ(readFile(dir.file("old.cod")).size(), 512u);
@@ -123,14 +128,15 @@ TEST(Write, FailuresAreReported) {
 
 TEST(Write, RefusesAnImageTooLargeToNumber) {
   TempDir dir;
-  std::string name = dir.file("big.cod");
+  WorkingDirectory inside(dir.path());
+  const std::string name = "big.cod";
   RunResult result = runInChild([&] {
     Cod cod = imageOfDirectories(Cod::MaxBlocks + 1, name);
     std::_Exit(cod.write() ? 0 : 1);
   });
   EXPECT_EQ(result.output, "Error - Cod file '" + name + "' would need 32769 blocks; at most 32768 can be numbered.\n");
   EXPECT_EQ(result.status, 1);
-  EXPECT_FALSE(platform::pathExists(name));
+  EXPECT_FALSE(platform::pathExists(dir.file(name)));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "FileSystem.h"
 #include "RunProgram.h"
 #include "Version.h"
+#include "WorkingDirectory.h"
 
 namespace {
 
@@ -524,10 +525,15 @@ TEST_F(Vandry, LibrariesReadFromEveryKindOfFile) {
   int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  std::string socketPath = work.file("socket.lib");
-  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-  std::strcpy(address.sun_path, socketPath.c_str());
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  // A socket's address holds 108 bytes, which a path under TMPDIR may
+  // overrun: the socket is bound by its name in the folder.
+  const std::string socketName = "socket.lib";
+  ASSERT_LT(socketName.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketName.c_str());
+  {
+    WorkingDirectory inside(work.path());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  }
   giveToUnprivilegedUser(work.path());
   const struct {
     std::string name;

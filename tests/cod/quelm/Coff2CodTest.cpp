@@ -11,6 +11,7 @@
 #include "Executables.h"
 #include "Clock.h"
 #include "FileSystem.h"
+#include "WorkingDirectory.h"
 
 using namespace fixture;
 
@@ -54,8 +55,12 @@ CoffBuilder core14Executable() {
 TEST(Conversion, Core14ExecutableGivesTheseBlocks) {
   useUtc();
   platform::setClockForTests(86400 * 365 + 3600 * 13 + 60 * 7); // 01Jan71 13:07
+  // A path short enough for Source, whatever TMPDIR is, and not the file
+  // name alone: Source keeps it whole.
   TempDir dir;
-  std::unique_ptr<Coff> coff = readExecutable(core14Executable(), dir.file("prog.cof"));
+  WorkingDirectory inside(dir.path());
+  ASSERT_EQ(::mkdir("out", 0700), 0);
+  std::unique_ptr<Coff> coff = readExecutable(core14Executable(), "out/prog.cof");
   ASSERT_TRUE(coff);
   Coff2Cod converter;
   std::string file = convert(*coff, converter);
@@ -65,7 +70,7 @@ TEST(Conversion, Core14ExecutableGivesTheseBlocks) {
   // symbols, source names, no line records, memory ranges of pages 0 and 1,
   // long symbols.
   ASSERT_EQ(file.size(), 10u * 512);
-  const std::string cod = dir.file("prog.cod");
+  const std::string cod = "out/prog.cod";
   const std::string notice = "Free software toolchain; provided as is, without warranty.";
   std::string longSymbol = bytes({127}) + std::string(127, 'L') + bytes({46, 0, 0xFF, 0xFF, 0xFF, 0xFF});
   const std::vector<BlockBytes> rows = {

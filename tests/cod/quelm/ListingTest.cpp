@@ -12,6 +12,7 @@
 #include "Clock.h"
 #include "FileSystem.h"
 #include "SourceFile.h"
+#include "WorkingDirectory.h"
 
 using namespace fixture;
 
@@ -59,7 +60,8 @@ const Record kHeaderRecord{0, 0x02, 1, 0};
 
 std::vector<Record> headerRecords() { return std::vector<Record>(8, kHeaderRecord); }
 
-// Runs the conversion with the clock at 0, UTC; the listing's text.
+// Runs the conversion in a directory of its own, with the clock at 0, UTC; the
+// listing's text.
 class Listing : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -72,9 +74,11 @@ protected:
     Error::quiet(false);
   }
 
+  // A source's name must fit the 62 characters of its record: it is named
+  // relative to the directory the test works in.
   std::string source(const std::string& name, const std::string& text) {
     writeFile(dir.file(name), text);
-    return dir.file(name);
+    return name;
   }
 
   std::string list(const CoffBuilder& builder, int pageLength = 0) {
@@ -88,6 +92,7 @@ protected:
   }
 
   TempDir dir;
+  WorkingDirectory inside{dir.path()};
   std::unique_ptr<Coff> coff;
   Coff2Cod converter;
 };
@@ -111,7 +116,7 @@ TEST_F(Listing, RowsOfSourcesAndIncludes) {
   builder.addSymbol(marker(".nolist", 4));      // 5
   builder.addSymbol(marker(".list", 6));        // 6
   builder.addSymbol(marker(".eof"));            // 7
-  builder.addSymbol(fileSymbol(dir.file("missing.asm"))); // 8
+  builder.addSymbol(fileSymbol("missing.asm")); // 8
   builder.addSymbol(fileSymbol(inc, 1));        // 10, nested in the missing one
   builder.addSymbol(marker(".eof"));            // 12
   builder.addSymbol(marker(".eof"));            // 13
