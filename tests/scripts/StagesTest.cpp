@@ -31,9 +31,10 @@ namespace fs = std::filesystem;
 std::string progressScript() { return testsSourceDirectory() + "/../scripts/progress"; }
 
 // What bash prints for command, run with scripts/progress sourced and "$1"
-// the file given.
+// the file given; killed (status -1) should it run for a minute.
 RunResult withProgress(const std::string& command, const std::string& file) {
-  return runProgram("/bin/bash", {"-c", "source \"$0\" && " + command, progressScript(), file});
+  return runProgram("/usr/bin/env",
+                    {"timeout", "-s", "KILL", "60", "/bin/bash", "-c", "source \"$0\" && {\n" + command + "\n}", progressScript(), file});
 }
 
 // What a function of scripts/progress prints for a build log that holds text.
@@ -134,6 +135,24 @@ TEST(ScriptStages, TheLineEachMinuteNeverShowsLessThanBefore) {
   EXPECT_EQ(run.output, "p: 50% built\np: 70% built\np: 70% built\np: 80% built\n");
 }
 
+// Bash drops a job that has ended from its table at times, here as it runs
+// a command in the foreground; a wait for it, beside one that still runs,
+// returns it at once with its status.
+TEST(ScriptStages, AWaitForAJobThatBashHasDroppedReturnsIt) {
+  TempDir dir;
+  RunResult run = withProgress(
+      "sleep 300 >/dev/null & running=$!; (exit 3) & ended=$!; "
+      "for ((i = 0; i < 6000; i++)); do kill -0 $ended 2>/dev/null || break; sleep 0.01; done; "
+      "/bin/true; jobs -p >\"$1\"; grep -qx $ended \"$1\" && echo held || echo dropped; "
+      "status=0; waitNext which $running $ended || status=$?; "
+      "echo \"$status $((which == ended))\"; kill $running",
+      dir.file("jobs"));
+  if (run.output.rfind("held\n", 0) == 0)
+    GTEST_SKIP() << "this bash keeps a job that has ended in its table";
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "dropped\n3 1\n");
+}
+
 // A script as scripts/test runs a build: the line each minute, and the stage's
 // command in a session of its own. The command is the stage's file
 // "command", run by sh with the log as "$1"; it writes "started PID" to the
@@ -200,6 +219,7 @@ public:
     int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(out, STDERR_FILENO);
+    ::close(out);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
       ::signal(s, SIG_DFL);
     sigset_t none;
@@ -276,6 +296,20 @@ public:
       left = running();
     }
     return left;
+  }
+
+  // The processes that carry the token and have the script's output open.
+  std::vector<pid_t> holdingOutput() const {
+    std::vector<pid_t> holding;
+    std::error_code ignored;
+    const fs::path output = fs::canonical(cDir.file("output"), ignored);
+    for (pid_t pid : running())
+      for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored))
+        if (fs::read_symlink(entry.path(), ignored) == output) {
+          holding.push_back(pid);
+          break;
+        }
+    return holding;
   }
 
 private:
@@ -434,20 +468,26 @@ TEST(ScriptStages, WhatTheStageStartedEndsWhereverItWentAndNothingIsLeft) {
     const char* what;
     const char* command;
     bool temporaryDirectory;
+    Whom whom;
     double atLeast; // seconds from the signal to the script's end
   } cases[] = {
-      {"a command that ignores SIGTERM, ended by SIGKILL", ignoringSigterm, true, 5},
-      {"a descendant in a session of its own whose parent has ended", ownSessionOrphan, true, 0},
-      {"a descendant with an emptied environment whose parent has ended", bareOrphan, true, 0},
-      {"a TMPDIR that does not exist", twoChildren, false, 0},
+      {"a command that ignores SIGTERM, ended by SIGKILL", ignoringSigterm, true, Whom::Script, 5},
+      {"a descendant in a session of its own whose parent has ended", ownSessionOrphan, true, Whom::Script, 0},
+      {"a descendant with an emptied environment whose parent has ended", bareOrphan, true, Whom::Script, 0},
+      // The session's leader ends first, by the signal: only the session's
+      // group, which the script still has, leads to what it left.
+      {"a descendant with an emptied environment, the signal to the stage's command", bareOrphan, true,
+       Whom::Command, 0},
+      {"a TMPDIR that does not exist", twoChildren, false, Whom::Script, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Stage stage(buildScript, c.command, c.temporaryDirectory);
     ASSERT_GT(stage.script(), 0);
-    ASSERT_NE(stage.command(), 0) << stage.output();
+    const pid_t command = stage.command();
+    ASSERT_NE(command, 0) << stage.output();
     const auto signalled = std::chrono::steady_clock::now();
-    ::kill(stage.script(), SIGTERM);
+    ::kill(c.whom == Whom::Command ? command : stage.script(), SIGTERM);
 
     int status = 0;
     ASSERT_TRUE(stage.endsWithin(7, status)) << "the script still ran 7 s after the signal; it printed: "
@@ -467,6 +507,30 @@ TEST(ScriptStages, WhatTheStageStartedEndsWhereverItWentAndNothingIsLeft) {
       ::kill(bare, SIGKILL);
     }
     EXPECT_EQ(stage.temporaryFiles(), std::vector<std::string>());
+  }
+}
+
+// A stage that ends by itself, with the line each minute waiting to come:
+// once the script has ended, nothing that it started holds its output, with
+// the pause pipe or, with TMPDIR missing, without it.
+const char* const shortStage = R"script(source "$1"
+startProgress "  build (plain): " buildProgress "$2"
+runSession "$2" sh "${2%/*}/command" "$2"
+stopProgress
+echo "done"
+)script";
+
+TEST(ScriptStages, WhatTheScriptStartedHoldsNoneOfItsOutputOnceItHasEnded) {
+  for (bool temporaryDirectory : {true, false}) {
+    SCOPED_TRACE(temporaryDirectory ? "with a TMPDIR" : "with a TMPDIR that does not exist");
+    Stage stage(shortStage, "echo \"started $$\" >>\"$1\"\n", temporaryDirectory);
+    ASSERT_GT(stage.script(), 0);
+    int status = 0;
+    ASSERT_TRUE(stage.endsWithin(kEndsWithin, status)) << stage.output();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(stage.output(), "done\n");
+    const std::vector<pid_t> holding = stage.holdingOutput();
+    EXPECT_TRUE(holding.empty()) << holding.size() << " processes hold it, the first " << holding.front();
   }
 }
 
