@@ -153,6 +153,35 @@ TEST(ScriptStages, AWaitForAJobThatBashHasDroppedReturnsIt) {
   EXPECT_EQ(run.output, "dropped\n3 1\n");
 }
 
+// scripts/jobs: with no count given, as many jobs as nproc counts
+// processors (OMP_NUM_THREADS, which nproc heeds, shows that it is nproc's
+// count), which it counts in the background; with the pause pipe, and with
+// TMPDIR missing, without it.
+TEST(ScriptStages, TheJobsAreAsManyAsTheProcessorsThatNprocCounts) {
+  TempDir dir;
+  RunResult processors = runProgram("/usr/bin/env", {"OMP_NUM_THREADS=3", "nproc"});
+  ASSERT_EQ(processors.status, 0);
+  const std::string counted = processors.output.substr(0, processors.output.find('\n'));
+  const struct {
+    std::string given;
+    std::string jobs;
+  } cases[] = {
+      {"CTEST_PARALLEL_LEVEL=", counted + " " + counted + "\n"},
+      {"CTEST_PARALLEL_LEVEL=5", "5 5\n"},
+  };
+  for (const std::string& temporary : {dir.path(), std::string("/nonexistent")})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.given + " TMPDIR=" + temporary);
+      RunResult run = runProgram("/usr/bin/env",
+                                 {"OMP_NUM_THREADS=3", "CMAKE_BUILD_PARALLEL_LEVEL=", c.given, "TMPDIR=" + temporary,
+                                  "timeout", "-s", "KILL", "60", "/bin/bash", "-c",
+                                  "source \"$0\" && source \"${0%/*}/jobs\" build test && echo \"$buildJobs $testJobs\"",
+                                  progressScript()});
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.output, c.jobs);
+    }
+}
+
 // A script as scripts/test runs a build: the line each minute, and the stage's
 // command in a session of its own. The command is the stage's file
 // "command", run by sh with the log as "$1"; it writes "started PID" to the
