@@ -30,11 +30,15 @@ namespace fs = std::filesystem;
 
 std::string progressScript() { return testsSourceDirectory() + "/../scripts/progress"; }
 
-// What bash prints for command, run with scripts/progress sourced and "$1"
-// the file given; killed (status -1) should it run for a minute.
-RunResult withProgress(const std::string& command, const std::string& file) {
-  return runProgram("/usr/bin/env",
-                    {"timeout", "-s", "KILL", "60", "/bin/bash", "-c", "source \"$0\" && {\n" + command + "\n}", progressScript(), file});
+// What bash prints for command, run with scripts/progress sourced, "$1" the
+// file given and the environment's variables set as given (NAME=VALUE);
+// killed (status -1) should it run for a minute.
+RunResult withProgress(const std::string& command, const std::string& file,
+                       const std::vector<std::string>& variables = {}) {
+  std::vector<std::string> arguments = variables;
+  arguments.insert(arguments.end(), {"timeout", "-s", "KILL", "60", "/bin/bash", "-c",
+                                     "source \"$0\" && {\n" + command + "\n}", progressScript(), file});
+  return runProgram("/usr/bin/env", arguments);
 }
 
 // What a function of scripts/progress prints for a build log that holds text.
@@ -172,11 +176,8 @@ TEST(ScriptStages, TheJobsAreAsManyAsTheProcessorsThatNprocCounts) {
   for (const std::string& temporary : {dir.path(), std::string("/nonexistent")})
     for (const auto& c : cases) {
       SCOPED_TRACE(c.given + " TMPDIR=" + temporary);
-      RunResult run = runProgram("/usr/bin/env",
-                                 {"OMP_NUM_THREADS=3", "CMAKE_BUILD_PARALLEL_LEVEL=", c.given, "TMPDIR=" + temporary,
-                                  "timeout", "-s", "KILL", "60", "/bin/bash", "-c",
-                                  "source \"$0\" && source \"${0%/*}/jobs\" build test && echo \"$buildJobs $testJobs\"",
-                                  progressScript()});
+      RunResult run = withProgress("source \"${0%/*}/jobs\" build test && echo \"$buildJobs $testJobs\"", "",
+                                   {"OMP_NUM_THREADS=3", "CMAKE_BUILD_PARALLEL_LEVEL=", c.given, "TMPDIR=" + temporary});
       EXPECT_EQ(run.status, 0);
       EXPECT_EQ(run.output, c.jobs);
     }
